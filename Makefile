@@ -1,0 +1,42 @@
+# Front door of the build. CMake does the work; these targets also install what is missing.
+#   make play   set up, build, start the game      make test   set up, build, run every test
+#   make edit   start the editor                   make bench  print the performance figures
+#   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
+
+SANITIZE ?=
+comma := ,
+JOBS ?= $(shell nproc)
+ifeq ($(SANITIZE),)
+BUILD ?= build
+else
+BUILD ?= build-$(subst $(comma),-,$(SANITIZE))
+endif
+DATA := $(BUILD)/data
+
+.PHONY: all setup configure build play edit test bench clean
+
+all: build
+
+setup:
+	@bash tools/setup-deps.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	cd $(DATA) && ../nibblotgame
+
+edit: build
+	cd $(DATA) && ../leveledit
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf build build-*

@@ -1,0 +1,9 @@
+// The game program's main routine.
+#pragma once
+
+namespace nib {
+
+// Runs the game on the active machine; returns the exit code.
+int GameMain();
+
+}  // namespace nib

@@ -1,0 +1,42 @@
+// The device side of the machine: a clock, key bytes in, frames out. Two implementations:
+// the SDL2 window (sdl/) and the headless stand-in for tests (headless/).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace nib {
+
+class Machine;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Microseconds since the machine started; never goes back.
+  virtual std::uint64_t now() = 0;
+
+  // Returns once now() >= time. Key bytes arriving meanwhile wait in the backend.
+  virtual void sleepUntil(std::uint64_t time) = 0;
+
+  // Blocks until key bytes are pending or a quit is requested. Returns false when no input can
+  // ever come (a headless script that ran out), which the machine treats as a quit.
+  virtual bool waitForInput() = 0;
+
+  // Moves the pending scan-code bytes, in order of arrival, to the end of `out`.
+  virtual void takeScanBytes(std::vector<std::uint8_t>& out) = 0;
+
+  // Hands over the display as it is at a vertical retrace.
+  virtual void present(const Display& display) = 0;
+
+  // True once the user asked to close the window.
+  virtual bool quitRequested() = 0;
+
+  // Called once when a machine is built over this backend, to set what the devices hold at
+  // start (the lock keys' state, for instance).
+  virtual void prepare(Machine& machine) { (void)machine; }
+};
+
+}  // namespace nib

@@ -1,0 +1,74 @@
+// Headless backend: virtual time, scripted keys, captured frames.
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+
+namespace nib {
+
+void HeadlessBackend::scheduleBytes(std::uint64_t time, std::initializer_list<std::uint8_t> bytes) {
+  auto at = std::upper_bound(timed_.begin(), timed_.end(), time,
+                             [](std::uint64_t t, const Timed& e) { return t < e.time; });
+  for (std::uint8_t b : bytes) at = std::next(timed_.insert(at, Timed{time, b}));
+}
+
+void HeadlessBackend::bytesOnWait(std::initializer_list<std::uint8_t> bytes) {
+  onWait_.emplace_back(bytes);
+}
+
+void HeadlessBackend::sleepUntil(std::uint64_t time) { now_ = std::max(now_, time); }
+
+bool HeadlessBackend::waitForInput() {
+  ++blockedWaits_;
+  if (!ready_.empty() || (!timed_.empty() && timed_.front().time <= now_)) return true;
+  if (!onWait_.empty()) {
+    ready_.insert(ready_.end(), onWait_.front().begin(), onWait_.front().end());
+    onWait_.pop_front();
+    return true;
+  }
+  if (!timed_.empty()) {
+    now_ = timed_.front().time;
+    return true;
+  }
+  return false;
+}
+
+void HeadlessBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
+  out.insert(out.end(), ready_.begin(), ready_.end());
+  ready_.clear();
+  while (!timed_.empty() && timed_.front().time <= now_) {
+    out.push_back(timed_.front().byte);
+    timed_.pop_front();
+  }
+}
+
+void HeadlessBackend::present(const Display& display) {
+  frameHashes_.push_back(hashShownDisplay(display));
+  lastPresented_ = display;
+}
+
+std::uint64_t hashShownDisplay(const Display& d) {
+  std::uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  const std::uint8_t mode = static_cast<std::uint8_t>(d.mode);
+  mix(&mode, 1);
+  switch (d.mode) {
+    case VideoMode::Text: {
+      mix(d.text.data(), d.text.size());
+      const std::uint8_t cursor[4] = {d.cursorColumn, d.cursorRow, d.cursorTop, d.cursorBottom};
+      mix(cursor, 4);
+      return h;  // text colours do not come from the DAC
+    }
+    case VideoMode::Graphics:
+      mix(d.frame.data(), d.frame.size());
+      break;
+    case VideoMode::Planar:
+      for (const auto& plane : d.planes) mix(plane.data(), FrameSize);
+      break;
+  }
+  mix(d.dac.data(), d.dac.size());
+  return h;
+}
+
+}  // namespace nib

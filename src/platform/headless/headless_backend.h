@@ -1,0 +1,52 @@
+// The stand-in for devices in tests, tools and benchmarks: a virtual clock that advances only when
+// the program waits, scripted key bytes, and every presented frame kept as a hash.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace nib {
+
+class HeadlessBackend : public Backend {
+ public:
+  // Key bytes that arrive at a given time (microseconds of the virtual clock).
+  void scheduleBytes(std::uint64_t time, std::initializer_list<std::uint8_t> bytes);
+  // Key bytes that arrive the next time the program blocks waiting for input, in order.
+  void bytesOnWait(std::initializer_list<std::uint8_t> bytes);
+  void requestQuit() { quit_ = true; }
+
+  std::uint64_t now() override { return now_; }
+  void sleepUntil(std::uint64_t time) override;
+  bool waitForInput() override;
+  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void present(const Display& display) override;
+  bool quitRequested() override { return quit_; }
+
+  // One entry per presented frame: a hash of what the frame showed.
+  const std::vector<std::uint64_t>& frameHashes() const { return frameHashes_; }
+  const Display& lastPresented() const { return lastPresented_; }
+  std::uint64_t blockedWaits() const { return blockedWaits_; }
+
+ private:
+  struct Timed {
+    std::uint64_t time;
+    std::uint8_t byte;
+  };
+  std::uint64_t now_ = 0;
+  std::deque<Timed> timed_;  // kept in time order
+  std::deque<std::vector<std::uint8_t>> onWait_;
+  std::vector<std::uint8_t> ready_;
+  bool quit_ = false;
+  std::vector<std::uint64_t> frameHashes_;
+  Display lastPresented_;
+  std::uint64_t blockedWaits_ = 0;
+};
+
+// FNV-1a hash of what a display shows in its mode (the mode's memory, the DAC, the cursor).
+std::uint64_t hashShownDisplay(const Display& display);
+
+}  // namespace nib

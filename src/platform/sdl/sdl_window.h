@@ -1,0 +1,27 @@
+// The programs' window: SDL2 shows the display model and feeds key bytes to the machine, while the
+// program runs on a thread of its own, as a DOS program ran beside its interrupts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nib {
+
+// Figures the window can collect for the benchmarks.
+struct WindowStats {
+  std::vector<double> drawCpuMicros;       // CPU time of each frame's conversion and draw calls
+  std::vector<std::uint64_t> presentTimes;  // when each present returned, microseconds
+};
+
+// Opens the window, runs `program` on its own thread beside it and returns the exit code once
+// the program has ended and the window is closed. What the program left on its text screen and
+// any run-time error are printed after the window is gone.
+int runInWindow(const std::string& title, const std::function<int()>& program,
+                WindowStats* stats = nullptr);
+
+// The window title of both programs.
+inline constexpr const char* WindowTitle = "Nibblot 2 - Maze Madness";
+
+}  // namespace nib

@@ -1,0 +1,168 @@
+// Xvfb, the program under test and screenshots through Xlib.
+#include "x11_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace nib::e2e {
+
+namespace {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Window findByTitle(::Display* d, Window w, const std::string& title) {
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    const bool match = title == name;
+    XFree(name);
+    if (match) return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) found = findByTitle(d, children[i], title);
+  if (children) XFree(children);
+  return found;
+}
+
+int ignoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+void Screenshot::writePpm(const std::string& path) const {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  for (std::uint32_t p : pixels) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                  static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+}
+
+X11Session::X11Session() {
+  XSetErrorHandler(ignoreXErrors);
+  for (int n = 90; n < 200 && !display_; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (access(lock.c_str(), F_OK) == 0) continue;
+    name_ = ":" + std::to_string(n);
+    server_ = fork();
+    if (server_ == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !display_; ++i) {
+      sleepMs(50);
+      int status = 0;
+      if (waitpid(server_, &status, WNOHANG) == server_) {
+        server_ = -1;
+        break;  // this number was taken after all; try the next one
+      }
+      display_ = XOpenDisplay(name_.c_str());
+    }
+  }
+}
+
+X11Session::~X11Session() {
+  if (program_ > 0) {
+    kill(program_, SIGKILL);
+    waitpid(program_, nullptr, 0);
+  }
+  if (display_) XCloseDisplay(display_);
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+}
+
+void X11Session::launch(const std::string& binary, const std::string& workDir,
+                        const std::string& stdoutPath) {
+  program_ = fork();
+  if (program_ == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    setenv("DISPLAY", name_.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+Window X11Session::waitForWindow(const std::string& title, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    const Window w = findByTitle(display_, DefaultRootWindow(display_), title);
+    if (w) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable) return w;
+    }
+    sleepMs(50);
+  }
+  return 0;
+}
+
+Screenshot X11Session::grab(Window w) {
+  Screenshot shot;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display_, w, &a)) return shot;
+  XImage* img = XGetImage(display_, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (!img) return shot;
+  shot.width = a.width;
+  shot.height = a.height;
+  shot.pixels.resize(static_cast<std::size_t>(a.width) * a.height);
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      shot.pixels[y * a.width + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+    }
+  }
+  XDestroyImage(img);
+  return shot;
+}
+
+void X11Session::typeKey(Window w, const std::string& keyName) {
+  const std::string cmd = "DISPLAY=" + name_ + " xdotool windowfocus --sync " + std::to_string(w) +
+                          " key " + keyName + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "xdotool failed: %s\n", cmd.c_str());
+}
+
+void X11Session::requestClose(Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &ev);
+  XFlush(display_);
+}
+
+int X11Session::waitForExit(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    int status = 0;
+    if (waitpid(program_, &status, WNOHANG) == program_) {
+      program_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    sleepMs(20);
+  }
+  return -1;
+}
+
+}  // namespace nib::e2e

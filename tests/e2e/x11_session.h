@@ -1,0 +1,47 @@
+// A private X server (Xvfb) with the real program in a window on it, for end-to-end tests.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nib::e2e {
+
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+  std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+  void writePpm(const std::string& path) const;
+};
+
+class X11Session {
+ public:
+  X11Session();  // starts Xvfb on a free display number
+  ~X11Session();
+
+  bool ok() const { return display_ != nullptr; }
+  const std::string& displayName() const { return name_; }
+
+  // Starts `binary` in `workDir` with this display; its standard output goes to `stdoutPath`.
+  void launch(const std::string& binary, const std::string& workDir, const std::string& stdoutPath);
+  // Waits for a top-level window with this title; 0 when none came in time.
+  Window waitForWindow(const std::string& title, int timeoutMs);
+  Screenshot grab(Window w);
+  // Sends keys through the XTEST extension (via xdotool) to the focused window.
+  void typeKey(Window w, const std::string& keyName);
+  // Asks the window to close as a window manager does.
+  void requestClose(Window w);
+  // Waits for the program to end; its exit code, or -1 on a timeout or a crash.
+  int waitForExit(int timeoutMs);
+
+ private:
+  pid_t server_ = -1;
+  pid_t program_ = -1;
+  std::string name_;
+  ::Display* display_ = nullptr;
+};
+
+}  // namespace nib::e2e
