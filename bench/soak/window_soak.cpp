@@ -1,6 +1,9 @@
-// Soak run of the real window backend: prints tick rate and CPU of the 1 ms game loop, CPU while
-// waiting for a key, presentation cost and spread, and key latency. Figures only; never fails.
-#include <SDL.h>
+// Soak run of the real window backend: prints tick rate and CPU of the 1 ms game loop, the cost
+// and spread of presenting frames, the latency from a key pressed on the X server to KeyState,
+// and CPU while waiting for a key. Figures only; it never fails. Needs an X display.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -37,33 +40,56 @@ double threadCpuSeconds() {
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void pushKey(SDL_Scancode code, bool down) {
-  SDL_Event ev{};
-  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  ev.key.keysym.scancode = code;
-  SDL_PushEvent(&ev);
-}
-
 struct Summary {
-  double mean, sd, max;
+  double mean = 0, sd = 0, p99 = 0, max = 0;
 };
-Summary summarise(const std::vector<double>& v) {
-  if (v.empty()) return {0, 0, 0};
-  const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
-  double sq = 0;
-  for (double x : v) sq += (x - mean) * (x - mean);
-  return {mean, std::sqrt(sq / v.size()), *std::max_element(v.begin(), v.end())};
+Summary summarise(std::vector<double> v) {
+  Summary s;
+  if (v.empty()) return s;
+  s.mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  for (double x : v) s.sd += (x - s.mean) * (x - s.mean);
+  s.sd = std::sqrt(s.sd / v.size());
+  std::sort(v.begin(), v.end());
+  s.p99 = v[v.size() * 99 / 100];
+  s.max = v.back();
+  return s;
 }
 
-std::atomic<double> keyPushedAt{0};
+// The span of the game-loop phase, for the present figures (microseconds of CLOCK_MONOTONIC).
+std::uint64_t loopStart = 0, loopEnd = 0;
+std::uint64_t nowMicros() { return static_cast<std::uint64_t>(monotonicSeconds() * 1e6); }
+
+std::atomic<double> keySentAt{0};
 std::vector<double> keyLatencies;
+
+// Presses and releases A on the X server, as a keyboard would, 7 ms apart.
+void typeOnTheServer(std::atomic<bool>& busy) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    busy = false;
+    return;
+  }
+  const int cx = DisplayWidth(d, DefaultScreen(d)) / 2, cy = DisplayHeight(d, DefaultScreen(d)) / 2;
+  XTestFakeMotionEvent(d, -1, cx, cy, 0);  // focus follows the pointer without a window manager
+  XSync(d, False);
+  const KeyCode a = XKeysymToKeycode(d, XK_a);
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    keySentAt = monotonicSeconds();
+    XTestFakeKeyEvent(d, a, i % 2 == 0, 0);
+    XFlush(d);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XCloseDisplay(d);
+  busy = false;
+}
 
 int soakProgram() {
   using namespace nib;
-  // 1. The empty game loop: delay(1) per tick, the frame changing as in play.
+  // 1. The empty game loop: delay(1) per tick, with the frame changing as in play.
   setBiosVideoMode(BiosModeGraphics);
   const double seconds = 5;
+  loopStart = nowMicros();
   double t0 = monotonicSeconds(), c0 = threadCpuSeconds(), p0 = processCpuSeconds();
   long ticks = 0;
   while (monotonicSeconds() - t0 < seconds) {
@@ -72,43 +98,35 @@ int soakProgram() {
     ++ticks;
   }
   double wall = monotonicSeconds() - t0;
-  std::printf("game loop of delay(1): %.1f ticks/s, program thread %.2f%% of a core, "
+  loopEnd = nowMicros();
+  std::printf("game loop of delay(1): %.1f ticks/s; program thread %.2f%% of a core, "
               "whole process %.2f%% of a core\n",
               ticks / wall, 100 * (threadCpuSeconds() - c0) / wall,
               100 * (processCpuSeconds() - p0) / wall);
 
-  // 2. Key latency: device key events pushed by another thread, seen in KeyState.
+  // 2. Key latency: keys pressed on the X server, seen in KeyState by the game loop.
   installKeyboard();
-  std::thread presser([] {
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(7));
-      keyPushedAt = monotonicSeconds();
-      pushKey(SDL_SCANCODE_A, true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(7));
-      keyPushedAt = monotonicSeconds();
-      pushKey(SDL_SCANCODE_A, false);
-    }
-  });
+  std::atomic<bool> typing{true};
+  std::thread typist(typeOnTheServer, std::ref(typing));
   std::uint8_t last = 0;
-  int seen = 0;
-  while (seen < 200) {
+  while (typing) {
     delay(1);
     if (KeyState[0x1E] != last) {
       last = KeyState[0x1E];
-      keyLatencies.push_back((monotonicSeconds() - keyPushedAt) * 1e6);
-      ++seen;
+      keyLatencies.push_back((monotonicSeconds() - keySentAt) * 1e6);
     }
   }
-  presser.join();
+  typist.join();
   removeKeyboard();
 
-  // 3. Waiting for a key on the text screen.
+  // 3. Waiting for a key on the text screen (cursor hidden, nothing blinking).
   setBiosVideoMode(BiosModeText);
+  setCursorShape(32, 32);
   writeTextCell(0, 0, 'W', 0x07);
-  std::thread later([] {
+  std::atomic<bool> pressing{true};
+  std::thread later([&pressing] {
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    pushKey(SDL_SCANCODE_SPACE, true);
-    pushKey(SDL_SCANCODE_SPACE, false);
+    typeOnTheServer(pressing);
   });
   t0 = monotonicSeconds();
   p0 = processCpuSeconds();
@@ -125,21 +143,23 @@ int soakProgram() {
 int main() {
   nib::WindowStats stats;
   const int code = nib::runInWindow(nib::WindowTitle, soakProgram, &stats);
-  const Summary draw = summarise(stats.drawCpuMicros);
-  std::vector<double> intervals;
-  for (std::size_t i = 1; i < stats.presentTimes.size(); ++i) {
-    intervals.push_back((stats.presentTimes[i] - stats.presentTimes[i - 1]) / 1000.0);
+  std::vector<double> draw, intervals;
+  for (std::size_t i = 0; i < stats.presentTimes.size(); ++i) {
+    const std::uint64_t t = stats.presentTimes[i];
+    if (t < loopStart || t > loopEnd) continue;
+    draw.push_back(stats.drawCpuMicros[i]);
+    if (i > 0 && stats.presentTimes[i - 1] >= loopStart) {
+      intervals.push_back((t - stats.presentTimes[i - 1]) / 1000.0);
+    }
   }
-  const Summary iv = summarise(intervals);
-  std::printf("presenting a frame: %zu frames, CPU %.0f us mean, %.0f us max\n",
-              stats.drawCpuMicros.size(), draw.mean, draw.max);
-  std::printf("present intervals: %.2f ms mean, %.2f ms standard deviation, %.2f ms max\n", iv.mean,
-              iv.sd, iv.max);
-  const Summary lat = summarise(keyLatencies);
-  std::vector<double> sorted = keyLatencies;
-  std::sort(sorted.begin(), sorted.end());
-  std::printf("key event to KeyState: %zu events, %.0f us mean, %.0f us p99, %.0f us max\n",
-              sorted.size(), lat.mean, sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100],
-              lat.max);
+  const Summary d = summarise(draw), iv = summarise(intervals), lat = summarise(keyLatencies);
+  std::printf("presenting a frame during the game loop: %zu frames, window thread CPU %.0f us mean, "
+              "%.0f us p99\n",
+              draw.size(), d.mean, d.p99);
+  std::printf("present intervals: %.2f ms mean, %.2f ms standard deviation, %.2f ms max\n",
+              iv.mean, iv.sd, iv.max);
+  std::printf("key pressed on the X server to KeyState: %zu of 200 seen, %.0f us mean, %.0f us p99, "
+              "%.0f us max\n",
+              keyLatencies.size(), lat.mean, lat.p99, lat.max);
   return code;
 }

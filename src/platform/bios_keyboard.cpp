@@ -261,17 +261,19 @@ void BiosKeyboard::press(std::uint8_t scan, bool e0) {
       flags17 |= Flags17RightShift;
       return;
     case ScanCtrl:
-      if (e0)
+      if (e0) {
         flags96 |= Flags96RightCtrl;
-      else
+      } else {
         flags18 |= Flags18LeftCtrl;
+      }
       flags17 |= Flags17Ctrl;
       return;
     case ScanAlt:
-      if (e0)
+      if (e0) {
         flags96 |= Flags96RightAlt;
-      else
+      } else {
         flags18 |= Flags18LeftAlt;
+      }
       flags17 |= Flags17Alt;
       return;
     case ScanSysReq:
@@ -308,7 +310,7 @@ void BiosKeyboard::press(std::uint8_t scan, bool e0) {
       store(0x0000);
       return;
     }
-    store(KeyCodes(scan, e0).ctrl);
+    storeCode(KeyCodes(scan, e0).ctrl);
     return;
   }
   // Caps Lock flips Shift for the letters, Num Lock for the keypad digits and point.
@@ -321,7 +323,7 @@ void BiosKeyboard::press(std::uint8_t scan, bool e0) {
     flags17 ^= Flags17Insert;
   }
   const Codes codes = KeyCodes(scan, e0);
-  store(shifted ? codes.shift : codes.plain);
+  storeCode(shifted ? codes.shift : codes.plain);
 }
 
 void BiosKeyboard::pressAlt(std::uint8_t scan, bool e0) {
@@ -336,7 +338,7 @@ void BiosKeyboard::pressAlt(std::uint8_t scan, bool e0) {
   const bool keepsValue = !e0 && (scan == ScanSpace || scan == ScanTab || scan == ScanKeypadMinus ||
                                   scan == ScanKeypadPlus);
   if (!keepsValue) altKeypad19 = 0;
-  store(KeyCodes(scan, e0).alt);
+  storeCode(KeyCodes(scan, e0).alt);
 }
 
 void BiosKeyboard::release(std::uint8_t scan, bool e0) {
@@ -348,22 +350,24 @@ void BiosKeyboard::release(std::uint8_t scan, bool e0) {
       flags17 &= ~Flags17RightShift;
       return;
     case ScanCtrl:
-      if (e0)
+      if (e0) {
         flags96 &= ~Flags96RightCtrl;
-      else
+      } else {
         flags18 &= ~Flags18LeftCtrl;
+      }
       flags17 &= ~Flags17Ctrl;
       if ((flags96 & Flags96RightCtrl) || (flags18 & Flags18LeftCtrl)) flags17 |= Flags17Ctrl;
       return;
     case ScanAlt:
-      if (e0)
+      if (e0) {
         flags96 &= ~Flags96RightAlt;
-      else
+      } else {
         flags18 &= ~Flags18LeftAlt;
+      }
       flags17 &= ~Flags17Alt;
       if ((flags96 & Flags96RightAlt) || (flags18 & Flags18LeftAlt)) flags17 |= Flags17Alt;
       // Releasing either Alt delivers the keypad value typed so far.
-      if (altKeypad19 != 0) store(altKeypad19);
+      storeCode(altKeypad19);
       altKeypad19 = 0;
       return;
     case ScanSysReq:

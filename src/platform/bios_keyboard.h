@@ -76,6 +76,10 @@ class BiosKeyboard {
   void pressAlt(std::uint8_t scan, bool e0);
   void toggleLock(std::uint8_t stateBit, std::uint8_t heldBit);
   void store(std::uint16_t word);
+  // A table code; 0 means the key gives none.
+  void storeCode(std::uint16_t word) {
+    if (word != 0) store(word);
+  }
   std::optional<std::uint16_t> next(bool remove, bool extended);
 };
 

@@ -440,10 +440,11 @@ TEST(BiosKeyboard, PauseHoldsUntilAnOrdinaryKeyPressWhichIsSwallowed) {
   Tap(kb, 0x3A);
   Feed(kb, {0x9E});
   EXPECT_TRUE(kb.pauseActive());
+  EXPECT_EQ(kb.flags17, Flags17NumLock | Flags17CapsLock) << "the lock keys still toggle";
   Tap(kb, 0x1E);
   EXPECT_FALSE(kb.pauseActive());
   Tap(kb, 0x30);
-  EXPECT_EQ(Drain(kb, true), "3062");
+  EXPECT_EQ(Drain(kb, true), "3042");
 
   // Ctrl+Pause sends the Break bytes instead: no pause.
   BiosKeyboard brk;

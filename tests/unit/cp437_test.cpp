@@ -31,7 +31,8 @@ TEST(Cp437Test, DistinctPrintableSymbolsForAllCodesButZero) {
   for (int code = 1; code < 256; ++code) {
     const char32_t u = cp437ToUnicode(static_cast<std::uint8_t>(code));
     EXPECT_TRUE(seen.insert(u).second) << std::hex << "code " << code << " repeats U+" << +u;
-    EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u < 0xA0)) << std::hex << "code " << code << " is a control";
+    EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u < 0xA0))
+        << std::hex << "code " << code << " is a control";
   }
 }
 

@@ -31,9 +31,12 @@ int fullRows(int code) {
 }
 
 TEST(VgaFontTest, BlankGlyphs) {
-  for (const int code : {0x00, 0x20, 0xFF}) EXPECT_TRUE(blankGlyph(code)) << std::hex << "code " << code;
-  for (int code = 0x21; code <= 0x7E; ++code) EXPECT_FALSE(blankGlyph(code)) << std::hex << "code " << code;
-  for (int code = 0x01; code <= 0x1F; ++code) EXPECT_FALSE(blankGlyph(code)) << std::hex << "code " << code;
+  for (const int code : {0x00, 0x20, 0xFF})
+    EXPECT_TRUE(blankGlyph(code)) << std::hex << "code " << code;
+  for (int code = 0x21; code <= 0x7E; ++code)
+    EXPECT_FALSE(blankGlyph(code)) << std::hex << "code " << code;
+  for (int code = 0x01; code <= 0x1F; ++code)
+    EXPECT_FALSE(blankGlyph(code)) << std::hex << "code " << code;
 }
 
 TEST(VgaFontTest, HorizontalLineC4) {
@@ -66,7 +69,8 @@ TEST(VgaFontTest, NoStandInGlyphs) {
   } cases[] = {{0xCD, 0xC4}, {0xBA, 0xB3}, {0xC9, 0xDA}, {0xCE, 0xC5}, {0xB5, 0xB4},
                {0x1E, 0x18}, {0x1F, 0x19}, {0xB2, 0xB1}, {'A', 'B'},   {'O', '0'}};
   for (const auto& c : cases) {
-    EXPECT_FALSE(sameGlyph(c.code, c.notLike)) << std::hex << "codes " << c.code << " and " << c.notLike;
+    EXPECT_FALSE(sameGlyph(c.code, c.notLike))
+        << std::hex << "codes " << c.code << " and " << c.notLike;
   }
   EXPECT_EQ(fullRows(0xCD), 2);  // the double horizontal line
   for (int y = 0; y < 16; ++y) {

@@ -250,13 +250,11 @@ std::string fontSource(const std::array<Glyph, 256>& font, const std::string& ps
       << "namespace nib {\n\n"
       << "const std::uint8_t VgaFont8x16[256 * 16] = {\n";
   for (int code = 0; code < 256; ++code) {
-    out << "    ";
+    out << "    // " << hex(code, 2) << "h U+"
+        << hex(nib::cp437ToUnicode(static_cast<std::uint8_t>(code)), 4) << "\n    ";
     for (int row = 0; row < GlyphHeight; ++row) {
-      out << "0x" << hex(font[code][row], 2) << ",";
-      if (row + 1 < GlyphHeight) out << " ";
+      out << "0x" << hex(font[code][row], 2) << (row + 1 < GlyphHeight ? ", " : ",\n");
     }
-    out << "  // " << hex(code, 2) << "h U+"
-        << hex(nib::cp437ToUnicode(static_cast<std::uint8_t>(code)), 4) << "\n";
   }
   out << "};\n\n}  // namespace nib\n";
   return out.str();
