@@ -153,7 +153,7 @@ int main() {
     }
   }
   const Summary d = summarise(draw), iv = summarise(intervals), lat = summarise(keyLatencies);
-  std::printf("presenting a frame during the game loop: %zu frames, window thread CPU %.0f us mean, "
+  std::printf("presenting a frame during the game loop: %zu frames, drawing thread CPU %.0f us mean, "
               "%.0f us p99\n",
               draw.size(), d.mean, d.p99);
   std::printf("present intervals: %.2f ms mean, %.2f ms standard deviation, %.2f ms max\n",

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "platform/runtime_error.h"
+#include "scratch_dir.h"
 
 namespace nib {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
 const char HeaderText[] = "NIBBLOT 2 - MAZE MADNESS. Level file.";
 
@@ -68,37 +68,18 @@ Bytes cut(Bytes b, std::size_t size) {
 }
 
 // Runs in a fresh directory that is also the current one, so bare names land there.
-class LevelFileTest : public ::testing::Test {
+class LevelFileTest : public ScratchDirTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "level_file_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ScratchDirTest::SetUp();
     previous = fs::current_path();
     fs::current_path(dir);
   }
   void TearDown() override {
     fs::current_path(previous);
-    fs::remove_all(dir);
+    ScratchDirTest::TearDown();
   }
 
-  static void put(const std::string& name, const Bytes& bytes) {
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  static Bytes contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir;
   fs::path previous;
 };
 
