@@ -109,6 +109,28 @@ TEST_F(GameWindow, StartUpScreenShowsTheTitleBarAndAKeyEndsTheProgram) {
   EXPECT_NE(programOutput().find(" Nibblot 2 - Maze Madness system operation."), std::string::npos);
 }
 
+TEST_F(GameWindow, AResizedWindowKeepsTheFourToThreePictureBetweenBlackBars) {
+  settledShot();
+  x.resize(window, 1200, 600);
+  Screenshot s;
+  for (int i = 0; i < 100; ++i) {  // until the picture has been drawn at the new size
+    s = x.grab(window);
+    if (s.width == 1200 && s.height == 600 && s.at(205, 5) == 0x0000AA && s.at(195, 5) == 0) break;
+    usleep(50000);
+  }
+  s.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/resized-screen.ppm");
+  ASSERT_EQ(s.width, 1200);
+  ASSERT_EQ(s.height, 600);
+  // The picture is 800 x 600 in the middle; the bars beside it are black.
+  EXPECT_EQ(countPixels(s, {0, 0, 200, 600}, [](std::uint32_t p) { return p != 0; }), 0);
+  EXPECT_EQ(countPixels(s, {1000, 0, 1200, 600}, [](std::uint32_t p) { return p != 0; }), 0);
+  const Area plainBar = textArea(s, 45, 0, 80, 1);
+  EXPECT_EQ(plainBar.x0, 200 + 45 * 800 / 80 + 2);
+  EXPECT_EQ(countPixels(s, plainBar, [](std::uint32_t p) { return p != 0x0000AA; }), 0);
+  EXPECT_GT(countPixels(s, textArea(s, 1, 0, 44, 1), [](std::uint32_t p) { return red(p) > 200; }),
+            100);
+}
+
 TEST_F(GameWindow, ClosingTheWindowEndsTheProgramCleanly) {
   settledShot();
   x.requestClose(window);

@@ -147,6 +147,12 @@ void X11Session::typeKey(Window w, const std::string& keyName) {
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "xdotool failed: %s\n", cmd.c_str());
 }
 
+void X11Session::resize(Window w, int width, int height) {
+  // At the top left, so that the whole window stays on the screen and can be grabbed.
+  XMoveResizeWindow(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(display_);
+}
+
 void X11Session::requestClose(Window w) {
   XEvent ev{};
   ev.xclient.type = ClientMessage;

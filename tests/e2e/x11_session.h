@@ -32,6 +32,8 @@ class X11Session {
   Screenshot grab(Window w);
   // Sends keys through the XTEST extension (via xdotool) to the focused window.
   void typeKey(Window w, const std::string& keyName);
+  // Resizes the window as a user dragging its border would.
+  void resize(Window w, int width, int height);
   // Asks the window to close as a window manager does.
   void requestClose(Window w);
   // Waits for the program to end; its exit code, or -1 on a timeout or a crash.
