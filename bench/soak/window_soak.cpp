@@ -63,7 +63,7 @@ std::atomic<double> keySentAt{0};
 std::vector<double> keyLatencies;
 
 // Presses and releases A on the X server, as a keyboard would, 7 ms apart.
-void typeOnTheServer(std::atomic<bool>& busy) {
+void typeOnTheServer(std::atomic<bool>& busy, int events) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     busy = false;
@@ -73,7 +73,7 @@ void typeOnTheServer(std::atomic<bool>& busy) {
   XTestFakeMotionEvent(d, -1, cx, cy, 0);  // focus follows the pointer without a window manager
   XSync(d, False);
   const KeyCode a = XKeysymToKeycode(d, XK_a);
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < events; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(7));
     keySentAt = monotonicSeconds();
     XTestFakeKeyEvent(d, a, i % 2 == 0, 0);
@@ -107,7 +107,7 @@ int soakProgram() {
   // 2. Key latency: keys pressed on the X server, seen in KeyState by the game loop.
   installKeyboard();
   std::atomic<bool> typing{true};
-  std::thread typist(typeOnTheServer, std::ref(typing));
+  std::thread typist(typeOnTheServer, std::ref(typing), 200);
   std::uint8_t last = 0;
   while (typing) {
     delay(1);
@@ -119,22 +119,29 @@ int soakProgram() {
   typist.join();
   removeKeyboard();
 
-  // 3. Waiting for a key on the text screen (cursor hidden, nothing blinking).
-  setBiosVideoMode(BiosModeText);
-  setCursorShape(32, 32);
-  writeTextCell(0, 0, 'W', 0x07);
-  std::atomic<bool> pressing{true};
-  std::thread later([&pressing] {
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    typeOnTheServer(pressing);
-  });
-  t0 = monotonicSeconds();
-  p0 = processCpuSeconds();
-  biosReadKey();
-  wall = monotonicSeconds() - t0;
-  std::printf("waiting %.1f s for a key on the text screen: whole process %.2f%% of a core\n", wall,
-              100 * (processCpuSeconds() - p0) / wall);
-  later.join();
+  // 3. Waiting for a key on the text screen, once with nothing blinking and once with a
+  // blinking line (as on the game's start-up screen), measured after the first frame is drawn.
+  for (const bool blinking : {false, true}) {
+    setBiosVideoMode(BiosModeText);
+    setCursorShape(32, 32);
+    writeTextCell(0, 0, 'W', blinking ? 0x87 : 0x07);
+    delay(500);
+    flushBiosKeyBuffer();
+    std::atomic<bool> pressing{true};
+    std::thread later([&pressing] {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      typeOnTheServer(pressing, 2);
+    });
+    t0 = monotonicSeconds();
+    p0 = processCpuSeconds();
+    biosReadKey();
+    wall = monotonicSeconds() - t0;
+    std::printf("waiting %.1f s for a key on the text screen%s: whole process %.2f%% of a core\n",
+                wall, blinking ? " with a blinking line" : "",
+                100 * (processCpuSeconds() - p0) / wall);
+    later.join();
+  }
+  setBiosVideoMode(BiosModeGraphics);  // leaves no text screen to print
   return 0;
 }
 

@@ -90,13 +90,13 @@ std::uint32_t textColour(int index) {
               dacTo8Bit(dac[3 * index + 2]));
 }
 
-bool hasBlink(const ShownFrame& f) {
-  if (f.mode != VideoMode::Text) return false;
-  if (cursorVisible(f)) return true;
+int blinkPeriod(const ShownFrame& f) {
+  if (f.mode != VideoMode::Text) return 0;
+  if (cursorVisible(f)) return 8;
   for (std::size_t i = 1; i < f.memory.size(); i += 2) {
-    if (f.memory[i] & 0x80) return true;
+    if (f.memory[i] & 0x80) return 16;
   }
-  return false;
+  return 0;
 }
 
 void renderShown(const ShownFrame& f, std::uint64_t retraces, std::vector<std::uint32_t>& out) {

@@ -30,7 +30,8 @@ std::uint32_t textColour(int index);
 // of characters (32-frame cycle) and the cursor (16-frame cycle).
 void renderShown(const ShownFrame& frame, std::uint64_t retraces, std::vector<std::uint32_t>& out);
 
-// Whether the picture changes with the blink phase (blinking cells or a visible cursor).
-bool hasBlink(const ShownFrame& frame);
+// How many displayed frames the picture stays the same while nothing is drawn: 8 with a visible
+// cursor, 16 with only blinking characters, 0 when nothing blinks.
+int blinkPeriod(const ShownFrame& frame);
 
 }  // namespace nib

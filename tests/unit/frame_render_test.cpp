@@ -61,7 +61,7 @@ TEST_F(FrameRenderTest, BlinkingCellsShowTheirInkInHalfOfTheCycle) {
   setCursorShape(32, 32);
   ShownFrame shown;
   captureShown(machine.display, shown);
-  EXPECT_TRUE(hasBlink(shown));
+  EXPECT_EQ(blinkPeriod(shown), 16);
   std::vector<std::uint32_t> px;
   renderShown(shown, 0, px);
   EXPECT_EQ(cellColours(px, 0, 0), std::vector<std::uint32_t>{Red});
@@ -73,12 +73,15 @@ TEST_F(FrameRenderTest, CursorShowsUnlessItsStartLineHasBitFive) {
   setCursorPosition(2, 2);
   ShownFrame shown;
   captureShown(machine.display, shown);
+  EXPECT_EQ(blinkPeriod(shown), 8);
   std::vector<std::uint32_t> px;
   renderShown(shown, 0, px);
   EXPECT_EQ(cellColours(px, 2, 2), (std::vector<std::uint32_t>{Black, 0xFFAAAAAA}));
+  renderShown(shown, 8, px);
+  EXPECT_EQ(cellColours(px, 2, 2), std::vector<std::uint32_t>{Black});
   setCursorShape(32, 32);
   captureShown(machine.display, shown);
-  EXPECT_FALSE(hasBlink(shown));
+  EXPECT_EQ(blinkPeriod(shown), 0);
   renderShown(shown, 0, px);
   EXPECT_EQ(cellColours(px, 2, 2), std::vector<std::uint32_t>{Black});
 }

@@ -212,12 +212,12 @@ void GlRenderThread::run(bool& ok, bool& ready) {
     while (!stopping_) {
       const bool newFrame = shared_.frameSequence != seenFrame;
       const bool newWindow = shared_.windowSequence != seenWindow;
-      const bool blinking = haveFrame && hasBlink(frame);
+      const std::uint64_t period = haveFrame ? blinkPeriod(frame) : 0;
       const std::uint64_t retraces = shared_.retraces();
-      const bool newPhase = blinking && retraces / 8 != drawnPhase;
+      const bool newPhase = period != 0 && retraces / period != drawnPhase;
       if (!newFrame && !(haveFrame && (newWindow || newPhase))) {
-        if (blinking) {
-          const std::uint64_t next = retraceStart(retraces / 8 * 8 + 8) + shared_.base;
+        if (period != 0) {
+          const std::uint64_t next = retraceStart((retraces / period + 1) * period) + shared_.base;
           const std::uint64_t now = monotonicMicros();
           shared_.picture.wait_for(lock, std::chrono::microseconds(next > now ? next - now : 0));
         } else {
@@ -241,7 +241,8 @@ void GlRenderThread::run(bool& ok, bool& ready) {
         stats_->drawCpuMicros.push_back(c1 - c0);
         stats_->presentTimes.push_back(monotonicMicros());
       }
-      drawnPhase = retraces / 8;
+      const std::uint64_t drawnPeriod = blinkPeriod(frame);
+      drawnPhase = drawnPeriod != 0 ? retraces / drawnPeriod : 0;
       lock.lock();
     }
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -149,9 +150,10 @@ class Window {
 
   // Without a render thread: wake for the next blink change, if anything blinks.
   int fallbackTimeout() const {
-    if (!haveFrame_ || !hasBlink(shown_)) return 250;
+    const std::uint64_t period = haveFrame_ ? blinkPeriod(shown_) : 0;
+    if (period == 0) return 250;
     const std::uint64_t t = monotonicMicros() - shared_.base;
-    const std::uint64_t next = retraceStart(retraceIndex(t) / 8 * 8 + 8);
+    const std::uint64_t next = retraceStart((retraceIndex(t) / period + 1) * period);
     return static_cast<int>((next - t) / 1000 + 1);
   }
 
@@ -172,10 +174,11 @@ class Window {
     }
     if (!haveFrame_) return;
     const std::uint64_t retraces = shared_.retraces();
-    if (hasBlink(shown_) && retraces / 8 != drawnPhase_) dirty = true;
+    const std::uint64_t period = blinkPeriod(shown_);
+    if (period != 0 && retraces / period != drawnPhase_) dirty = true;
     if (!dirty) return;
     fallback_->draw(shown_, retraces);
-    drawnPhase_ = retraces / 8;
+    drawnPhase_ = period != 0 ? retraces / period : 0;
   }
 
   WindowShared& shared_;
@@ -197,6 +200,11 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
   // The render thread and the window thread both talk to the X server: Xlib must be made
   // thread-safe before anything opens a display.
   XInitThreads();
+  // Without a graphics card, Mesa's software OpenGL would spread each frame over a pool of
+  // threads on every core, which costs more than it saves for so small a picture and delays the
+  // program thread's 1 ms ticks. Drawing on the render thread alone is plenty (a user's own
+  // setting wins).
+  setenv("LP_NUM_THREADS", "0", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
     return 1;
