@@ -57,7 +57,9 @@ Summary summarise(std::vector<double> v) {
 
 // The span of the game-loop phase, for the present figures (microseconds of CLOCK_MONOTONIC).
 std::uint64_t loopStart = 0, loopEnd = 0;
-std::uint64_t nowMicros() { return static_cast<std::uint64_t>(monotonicSeconds() * 1e6); }
+std::uint64_t nowMicros() {
+  return static_cast<std::uint64_t>(monotonicSeconds() * 1e6);
+}
 
 std::atomic<double> keySentAt{0};
 std::vector<double> keyLatencies;
@@ -99,10 +101,11 @@ int soakProgram() {
   }
   double wall = monotonicSeconds() - t0;
   loopEnd = nowMicros();
-  std::printf("game loop of delay(1): %.1f ticks/s; program thread %.2f%% of a core, "
-              "whole process %.2f%% of a core\n",
-              ticks / wall, 100 * (threadCpuSeconds() - c0) / wall,
-              100 * (processCpuSeconds() - p0) / wall);
+  std::printf(
+      "game loop of delay(1): %.1f ticks/s; program thread %.2f%% of a core, "
+      "whole process %.2f%% of a core\n",
+      ticks / wall, 100 * (threadCpuSeconds() - c0) / wall,
+      100 * (processCpuSeconds() - p0) / wall);
 
   // 2. Key latency: keys pressed on the X server, seen in KeyState by the game loop.
   installKeyboard();
@@ -160,13 +163,15 @@ int main() {
     }
   }
   const Summary d = summarise(draw), iv = summarise(intervals), lat = summarise(keyLatencies);
-  std::printf("presenting a frame during the game loop: %zu frames, drawing thread CPU %.0f us mean, "
-              "%.0f us p99\n",
-              draw.size(), d.mean, d.p99);
-  std::printf("present intervals: %.2f ms mean, %.2f ms standard deviation, %.2f ms max\n",
-              iv.mean, iv.sd, iv.max);
-  std::printf("key pressed on the X server to KeyState: %zu of 200 seen, %.0f us mean, %.0f us p99, "
-              "%.0f us max\n",
-              keyLatencies.size(), lat.mean, lat.p99, lat.max);
+  std::printf(
+      "presenting a frame during the game loop: %zu frames, drawing thread CPU %.0f us mean, "
+      "%.0f us p99\n",
+      draw.size(), d.mean, d.p99);
+  std::printf("present intervals: %.2f ms mean, %.2f ms standard deviation, %.2f ms max\n", iv.mean,
+              iv.sd, iv.max);
+  std::printf(
+      "key pressed on the X server to KeyState: %zu of 200 seen, %.0f us mean, %.0f us p99, "
+      "%.0f us max\n",
+      keyLatencies.size(), lat.mean, lat.p99, lat.max);
   return code;
 }

@@ -2,4 +2,6 @@
 #include "editor/editor_main.h"
 #include "platform/sdl/sdl_window.h"
 
-int main() { return nib::runInWindow(nib::WindowTitle, nib::EditorMain); }
+int main() {
+  return nib::runInWindow(nib::WindowTitle, nib::EditorMain);
+}

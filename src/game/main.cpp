@@ -2,4 +2,6 @@
 #include "game/startup.h"
 #include "platform/sdl/sdl_window.h"
 
-int main() { return nib::runInWindow(nib::WindowTitle, nib::GameMain); }
+int main() {
+  return nib::runInWindow(nib::WindowTitle, nib::GameMain);
+}

@@ -47,7 +47,9 @@ const DacTable& defaultDac() {
   return dac;
 }
 
-Display::Display() { setMode(VideoMode::Text); }
+Display::Display() {
+  setMode(VideoMode::Text);
+}
 
 void Display::setMode(VideoMode newMode) {
   mode = newMode;

@@ -27,9 +27,9 @@ using DacTable = std::array<std::uint8_t, DacEntries * 3>;  // 6-bit red, green,
 
 struct Display {
   VideoMode mode = VideoMode::Text;
-  std::array<std::uint8_t, FrameSize> frame{};                   // pixel (x, y) at y * 320 + x
-  std::array<std::array<std::uint8_t, PlaneSize>, 4> planes{};   // (x, y): plane x % 4, 160y + x/4
-  std::array<std::uint8_t, TextBytes> text{};                    // character, attribute pairs
+  std::array<std::uint8_t, FrameSize> frame{};                  // pixel (x, y) at y * 320 + x
+  std::array<std::array<std::uint8_t, PlaneSize>, 4> planes{};  // (x, y): plane x % 4, 160y + x/4
+  std::array<std::uint8_t, TextBytes> text{};                   // character, attribute pairs
   DacTable dac{};
   std::uint8_t cursorColumn = 0;
   std::uint8_t cursorRow = 0;

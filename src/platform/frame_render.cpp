@@ -36,8 +36,8 @@ void renderText(const ShownFrame& f, std::uint64_t retraces, std::vector<std::ui
       std::uint32_t ink = textColour(attr & 15);
       if ((attr & 0x80) && !blinkOn) ink = paper;
       const bool lineGraphics = ch >= 0xC0 && ch <= 0xDF;  // the 9th dot repeats the 8th
-      const bool cursorHere = cursorOn && cursorVisible(f) && column == f.cursorColumn &&
-                              row == f.cursorRow;
+      const bool cursorHere =
+          cursorOn && cursorVisible(f) && column == f.cursorColumn && row == f.cursorRow;
       for (int y = 0; y < CellHeight; ++y) {
         const std::uint8_t bits = VgaFont8x16[ch * 16 + y];
         std::uint32_t* p = &out[(row * CellHeight + y) * width + column * CellWidth];

@@ -21,10 +21,15 @@ Machine& machine() {
   return *activeMachine;
 }
 
-MachineScope::MachineScope(Machine& m) : previous_(activeMachine) { activeMachine = &m; }
-MachineScope::~MachineScope() { activeMachine = previous_; }
+MachineScope::MachineScope(Machine& m) : previous_(activeMachine) {
+  activeMachine = &m;
+}
+MachineScope::~MachineScope() {
+  activeMachine = previous_;
+}
 
-Machine::Machine(Backend& backend) : keyboardVector(&Machine::biosKeyboardHandler), backend_(backend) {}
+Machine::Machine(Backend& backend)
+    : keyboardVector(&Machine::biosKeyboardHandler), backend_(backend) {}
 
 void Machine::biosKeyboardHandler() {
   Machine& m = machine();

@@ -16,7 +16,9 @@ namespace nib {
 constexpr std::uint64_t RetraceHz = 70;
 constexpr std::uint64_t RetraceLengthMicros = 64;
 
-constexpr std::uint64_t retraceIndex(std::uint64_t micros) { return micros * RetraceHz / 1000000; }
+constexpr std::uint64_t retraceIndex(std::uint64_t micros) {
+  return micros * RetraceHz / 1000000;
+}
 constexpr std::uint64_t retraceStart(std::uint64_t index) {
   return (index * 1000000 + RetraceHz - 1) / RetraceHz;
 }
@@ -35,7 +37,7 @@ class Machine {
 
   Display display;
 
-  std::uint8_t port60 = 0;        // the keyboard controller's data byte: the last scan code
+  std::uint8_t port60 = 0;          // the keyboard controller's data byte: the last scan code
   InterruptHandler keyboardVector;  // interrupt 09h; starts as the BIOS handler
   BiosKeyboard bios;
 

@@ -25,7 +25,9 @@ void removeKeyboard() {
   previousHandler = nullptr;
 }
 
-bool keyboardInstalled() { return previousHandler != nullptr; }
+bool keyboardInstalled() {
+  return previousHandler != nullptr;
+}
 
 void keyboardInterrupt() {
   Machine& m = machine();
@@ -36,9 +38,13 @@ void keyboardInterrupt() {
   m.bios.flush();
 }
 
-std::uint8_t LastScanCode() { return machine().port60; }
+std::uint8_t LastScanCode() {
+  return machine().port60;
+}
 
-void flushBiosKeyBuffer() { machine().bios.flush(); }
+void flushBiosKeyBuffer() {
+  machine().bios.flush();
+}
 
 bool biosKeyWaiting() {
   Machine& m = machine();

@@ -18,10 +18,16 @@ void* safeAlloc(std::uint16_t size) {
   return std::malloc(size == 0 ? 1 : size);
 }
 
-void safeFree(void* block) { std::free(block); }
+void safeFree(void* block) {
+  std::free(block);
+}
 
-std::size_t largestFreeBlock() { return largestBlock; }
-std::size_t freeMemory() { return freeBytes; }
+std::size_t largestFreeBlock() {
+  return largestBlock;
+}
+std::size_t freeMemory() {
+  return freeBytes;
+}
 
 void limitHeapForTesting(std::size_t largest, std::size_t free) {
   largestBlock = largest;

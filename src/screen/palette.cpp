@@ -31,7 +31,9 @@ void setPaletteEntry(std::uint8_t index, std::uint8_t red, std::uint8_t green, s
   dac[3 * index + 2] = blue & DacMask;
 }
 
-void readPalette(Palette& out) { out = machine().display.dac; }
+void readPalette(Palette& out) {
+  out = machine().display.dac;
+}
 
 void setPalette(const Palette& palette) {
   auto& dac = machine().display.dac;

@@ -9,6 +9,8 @@ namespace nib {
 // go on meanwhile, as interrupts did during the DOS busy-wait.
 void delay(std::uint16_t ms);
 
-constexpr bool testBit(std::uint16_t value, unsigned bit) { return bit < 16 && ((value >> bit) & 1u); }
+constexpr bool testBit(std::uint16_t value, unsigned bit) {
+  return bit < 16 && ((value >> bit) & 1u);
+}
 
 }  // namespace nib

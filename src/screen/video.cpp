@@ -26,7 +26,9 @@ void putPixel13(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
   if (x < FrameWidth && y < FrameHeight) machine().display.frame[y * FrameWidth + x] = colour;
 }
 
-void clearScreen13(std::uint8_t colour) { machine().display.frame.fill(colour); }
+void clearScreen13(std::uint8_t colour) {
+  machine().display.frame.fill(colour);
+}
 
 void biosPutPixel(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
   Display& d = machine().display;

@@ -40,9 +40,15 @@ int countPixels(const Screenshot& s, const Area& a, F pred) {
   return n;
 }
 
-int red(std::uint32_t p) { return (p >> 16) & 255; }
-int green(std::uint32_t p) { return (p >> 8) & 255; }
-int blue(std::uint32_t p) { return p & 255; }
+int red(std::uint32_t p) {
+  return (p >> 16) & 255;
+}
+int green(std::uint32_t p) {
+  return (p >> 8) & 255;
+}
+int blue(std::uint32_t p) {
+  return p & 255;
+}
 
 class GameWindow : public ::testing::Test {
  protected:
@@ -88,8 +94,9 @@ TEST_F(GameWindow, StartUpScreenShowsTheTitleBarAndAKeyEndsTheProgram) {
 
   // Row 0: white on blue across the whole row; letters only where the title text stands.
   const Area bar = textArea(s, 0, 0, 80, 1);
-  EXPECT_EQ(countPixels(s, bar, [](std::uint32_t p) { return red(p) != green(p) || blue(p) < red(p); }),
-            0)
+  EXPECT_EQ(
+      countPixels(s, bar, [](std::uint32_t p) { return red(p) != green(p) || blue(p) < red(p); }),
+      0)
       << "the title bar holds colours other than white and blue";
   const Area afterText = textArea(s, 45, 0, 80, 1);
   EXPECT_EQ(countPixels(s, afterText, [](std::uint32_t p) { return p != 0x0000AA; }), 0)

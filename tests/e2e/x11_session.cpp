@@ -19,7 +19,9 @@ namespace nib::e2e {
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 Window findByTitle(::Display* d, Window w, const std::string& title) {
   char* name = nullptr;
@@ -37,7 +39,9 @@ Window findByTitle(::Display* d, Window w, const std::string& title) {
   return found;
 }
 
-int ignoreXErrors(::Display*, XErrorEvent*) { return 0; }
+int ignoreXErrors(::Display*, XErrorEvent*) {
+  return 0;
+}
 
 }  // namespace
 
@@ -47,7 +51,8 @@ void Screenshot::writePpm(const std::string& path) const {
   std::fprintf(f, "P6\n%d %d\n255\n", width, height);
   for (std::uint32_t p : pixels) {
     const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
-                                  static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
+                                  static_cast<unsigned char>(p >> 8),
+                                  static_cast<unsigned char>(p)};
     std::fwrite(rgb, 1, 3, f);
   }
   std::fclose(f);

@@ -9,8 +9,7 @@ namespace {
 
 using FrameRenderTest = MachineTest;
 
-constexpr std::uint32_t Blue = 0xFF0000AA, White = 0xFFFFFFFF, Black = 0xFF000000,
-                        Red = 0xFFAA0000;
+constexpr std::uint32_t Blue = 0xFF0000AA, White = 0xFFFFFFFF, Black = 0xFF000000, Red = 0xFFAA0000;
 
 // The colours present in one text cell's 9 x 16 pixels.
 std::vector<std::uint32_t> cellColours(const std::vector<std::uint32_t>& px, int column, int row) {
@@ -33,7 +32,7 @@ TEST_F(FrameRenderTest, TitleBarIsWhiteOnBlueAcrossTheFirstRow) {
   std::vector<std::uint32_t> px;
   renderShown(shown, 0, px);
   ASSERT_EQ(px.size(), 720u * 400u);
-  EXPECT_EQ(cellColours(px, 0, 0), std::vector<std::uint32_t>{Blue});     // the leading blank
+  EXPECT_EQ(cellColours(px, 0, 0), std::vector<std::uint32_t>{Blue});           // the leading blank
   EXPECT_EQ(cellColours(px, 1, 0), (std::vector<std::uint32_t>{Blue, White}));  // 'N'
   EXPECT_EQ(cellColours(px, 79, 0), std::vector<std::uint32_t>{Blue});
   EXPECT_EQ(cellColours(px, 1, 1), std::vector<std::uint32_t>{Black});

@@ -17,8 +17,8 @@ Palette filled(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 TEST(SmoothFadePeriod, MatchesTheWorkedFigures) {
   struct Row {
     int span, difference, period;
-  } rows[] = {{255, 63, 4}, {255, -63, 4}, {255, 32, 8}, {255, 2, 128},
-              {255, -1, 255}, {255, 0, 0}, {10, 30, 0}, {10, 20, 1}, {3, 2, 2}};
+  } rows[] = {{255, 63, 4}, {255, -63, 4}, {255, 32, 8}, {255, 2, 128}, {255, -1, 255},
+              {255, 0, 0},  {10, 30, 0},   {10, 20, 1},  {3, 2, 2}};
   for (const Row& r : rows) {
     EXPECT_EQ(smoothFadePeriod(static_cast<std::uint8_t>(r.span), r.difference), r.period)
         << "span " << r.span << " difference " << r.difference;

@@ -1,14 +1,14 @@
 // Running a program: exit codes, run-time errors, quitting, and the start-up screen of the game.
 #include "platform/runner.h"
 
+#include <gtest/gtest.h>
+
 #include "game/startup.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime_error.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
-
-#include <gtest/gtest.h>
 
 namespace nib {
 namespace {

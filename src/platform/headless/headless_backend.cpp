@@ -15,7 +15,9 @@ void HeadlessBackend::bytesOnWait(std::initializer_list<std::uint8_t> bytes) {
   onWait_.emplace_back(bytes);
 }
 
-void HeadlessBackend::sleepUntil(std::uint64_t time) { now_ = std::max(now_, time); }
+void HeadlessBackend::sleepUntil(std::uint64_t time) {
+  now_ = std::max(now_, time);
+}
 
 bool HeadlessBackend::waitForInput() {
   ++blockedWaits_;

@@ -95,8 +95,8 @@ class GlPresenter {
 
     const PictureLayout p = layoutPicture(outW, outH, w, h);
     const int sw = w * p.scaleX, sh = h * p.scaleY;
-    const bool sharpStep =
-        !p.exact && gl_.hasFramebuffers && sw <= maxTexture_ && sh <= maxTexture_ && ensureScaled(sw, sh);
+    const bool sharpStep = !p.exact && gl_.hasFramebuffers && sw <= maxTexture_ &&
+                           sh <= maxTexture_ && ensureScaled(sw, sh);
     if (sharpStep) {
       gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
       gl_.Viewport(0, 0, sw, sh);

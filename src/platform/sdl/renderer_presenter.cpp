@@ -37,8 +37,8 @@ void RendererPresenter::draw(const ShownFrame& frame, std::uint64_t retraces) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (canTarget_ && !p.exact && w * p.scaleX <= maxTexture_ && h * p.scaleY <= maxTexture_) {
-    ensureTexture(scaled_, scaledW_, scaledH_, w * p.scaleX, h * p.scaleY,
-                  SDL_TEXTUREACCESS_TARGET, SDL_ScaleModeLinear);
+    ensureTexture(scaled_, scaledW_, scaledH_, w * p.scaleX, h * p.scaleY, SDL_TEXTUREACCESS_TARGET,
+                  SDL_ScaleModeLinear);
     SDL_SetRenderTarget(renderer_, scaled_);
     SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);

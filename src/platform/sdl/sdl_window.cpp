@@ -60,9 +60,9 @@ class Window {
                                  h, flags);
       if (!window_) return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1,
-                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                       SDL_RENDERER_TARGETTEXTURE);
+    renderer_ = SDL_CreateRenderer(
+        window_, -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return false;
     fallback_ = std::make_unique<RendererPresenter>(renderer_, stats_);
@@ -195,8 +195,7 @@ class Window {
 
 }  // namespace
 
-int runInWindow(const std::string& title, const std::function<int()>& program,
-                WindowStats* stats) {
+int runInWindow(const std::string& title, const std::function<int()>& program, WindowStats* stats) {
   // The render thread and the window thread both talk to the X server: Xlib must be made
   // thread-safe before anything opens a display.
   XInitThreads();
@@ -212,9 +211,9 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
   WindowShared shared;
   shared.base = monotonicMicros();
   shared.wakeEvent = SDL_RegisterEvents(1);
-  const SDL_Keymod mods = SDL_GetModState();
-  shared.numLock = (mods & KMOD_NUM) != 0;
-  shared.capsLock = (mods & KMOD_CAPS) != 0;
+  bool scrollLock = false;
+  lockStateFromSdl(static_cast<std::uint16_t>(SDL_GetModState()), shared.numLock, shared.capsLock,
+                   scrollLock);
 
   ProgramOutcome outcome;
   {

@@ -11,7 +11,7 @@ namespace nib {
 
 // Figures the window can collect for the benchmarks.
 struct WindowStats {
-  std::vector<double> drawCpuMicros;       // CPU time of each frame's conversion and draw calls
+  std::vector<double> drawCpuMicros;        // CPU time of each frame's conversion and draw calls
   std::vector<std::uint64_t> presentTimes;  // when each present returned, microseconds
 };
 

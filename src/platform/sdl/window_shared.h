@@ -29,10 +29,10 @@ struct WindowShared {
   std::vector<std::uint8_t> keyBytes;
   ShownFrame frame;
   std::uint64_t frameSequence = 0;
-  int outputW = 0, outputH = 0;       // drawable size in pixels, for the render thread
-  std::uint64_t windowSequence = 0;   // bumped when the window needs drawing again
-  std::atomic<bool> quit{false};      // the user asked to close the window
-  std::atomic<bool> done{false};      // the program has ended
+  int outputW = 0, outputH = 0;      // drawable size in pixels, for the render thread
+  std::uint64_t windowSequence = 0;  // bumped when the window needs drawing again
+  std::atomic<bool> quit{false};     // the user asked to close the window
+  std::atomic<bool> done{false};     // the program has ended
   bool numLock = false, capsLock = false;
 
   // How the window thread learns of a new frame when it draws itself (no render thread).
