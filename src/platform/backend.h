@@ -9,6 +9,7 @@
 
 namespace nib {
 
+class AudioMixer;
 class Machine;
 
 class Backend {
@@ -33,6 +34,9 @@ class Backend {
 
   // True once the user asked to close the window.
   virtual bool quitRequested() = 0;
+
+  // The audio output's mixer, or null when the machine has no audio output.
+  virtual AudioMixer* audio() = 0;
 
   // Called once when a machine is built over this backend, to set what the devices hold at
   // start (the lock keys' state, for instance).

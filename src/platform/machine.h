@@ -42,6 +42,8 @@ class Machine {
   BiosKeyboard bios;
 
   std::uint64_t now() { return backend_.now(); }
+  // The sound card and FM chip's output; null when the machine has no audio output.
+  AudioMixer* audio() { return backend_.audio(); }
   bool inRetrace() {
     const std::uint64_t t = now();
     return t - retraceStart(retraceIndex(t)) < RetraceLengthMicros;

@@ -15,9 +15,19 @@ void HeadlessBackend::bytesOnWait(std::initializer_list<std::uint8_t> bytes) {
   onWait_.emplace_back(bytes);
 }
 
-void HeadlessBackend::sleepUntil(std::uint64_t time) {
-  now_ = std::max(now_, time);
+void HeadlessBackend::advanceTo(std::uint64_t time) {
+  if (time <= now_) return;
+  now_ = time;
+  if (!capturing_ || !audioPresent_) return;
+  const std::uint64_t due = now_ * AudioMixer::OutputRate / 1000000;
+  if (due <= renderedFrames_) return;
+  const std::size_t start = captured_.size();
+  captured_.resize(start + (due - renderedFrames_));
+  mixer_.render(captured_.data() + start, static_cast<int>(due - renderedFrames_));
+  renderedFrames_ = due;
 }
+
+void HeadlessBackend::sleepUntil(std::uint64_t time) { advanceTo(time); }
 
 bool HeadlessBackend::waitForInput() {
   ++blockedWaits_;
@@ -28,7 +38,7 @@ bool HeadlessBackend::waitForInput() {
     return true;
   }
   if (!timed_.empty()) {
-    now_ = timed_.front().time;
+    advanceTo(timed_.front().time);
     return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/audio_mixer.h"
 #include "platform/backend.h"
 
 namespace nib {
@@ -18,6 +19,14 @@ class HeadlessBackend : public Backend {
   // Key bytes that arrive the next time the program blocks waiting for input, in order.
   void bytesOnWait(std::initializer_list<std::uint8_t> bytes);
   void requestQuit() { quit_ = true; }
+  // A machine without an audio output (no sound card, no FM chip).
+  void removeAudio() { audioPresent_ = false; }
+  // Renders the mix as the virtual clock advances, so that tests can listen.
+  void captureAudio() {
+    capturing_ = true;
+    renderedFrames_ = now_ * AudioMixer::OutputRate / 1000000;
+  }
+  const std::vector<std::int16_t>& capturedAudio() const { return captured_; }
 
   std::uint64_t now() override { return now_; }
   void sleepUntil(std::uint64_t time) override;
@@ -25,6 +34,7 @@ class HeadlessBackend : public Backend {
   void takeScanBytes(std::vector<std::uint8_t>& out) override;
   void present(const Display& display) override;
   bool quitRequested() override { return quit_; }
+  AudioMixer* audio() override { return audioPresent_ ? &mixer_ : nullptr; }
 
   // One entry per presented frame: a hash of what the frame showed.
   const std::vector<std::uint64_t>& frameHashes() const { return frameHashes_; }
@@ -44,6 +54,12 @@ class HeadlessBackend : public Backend {
   std::vector<std::uint64_t> frameHashes_;
   Display lastPresented_;
   std::uint64_t blockedWaits_ = 0;
+  AudioMixer mixer_;
+  bool audioPresent_ = true;
+  bool capturing_ = false;
+  std::uint64_t renderedFrames_ = 0;  // of the mix, counted from time 0
+  std::vector<std::int16_t> captured_;
+  void advanceTo(std::uint64_t time);
 };
 
 // FNV-1a hash of what a display shows in its mode (the mode's memory, the DAC, the cursor).

@@ -16,6 +16,7 @@ class SdlBackend final : public Backend {
   void takeScanBytes(std::vector<std::uint8_t>& out) override;
   void present(const Display& display) override;
   bool quitRequested() override { return shared_.quit; }
+  AudioMixer* audio() override { return shared_.audio; }
   void prepare(Machine& machine) override;
 
  private:

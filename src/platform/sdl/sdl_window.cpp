@@ -15,6 +15,7 @@
 #include "platform/runner.h"
 #include "platform/sdl/gl_render_thread.h"
 #include "platform/sdl/renderer_presenter.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_shared.h"
@@ -215,6 +216,10 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
   lockStateFromSdl(static_cast<std::uint16_t>(SDL_GetModState()), shared.numLock, shared.capsLock,
                    scrollLock);
 
+  AudioMixer mixer;
+  SdlAudio audio;
+  if (audio.open(mixer)) shared.audio = &mixer;
+
   ProgramOutcome outcome;
   {
     Window window(shared, stats);
@@ -235,6 +240,11 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
     window.run();
     programThread.join();
   }
+  if (stats) {
+    stats->audioCallbacks = audio.callbacks();
+    stats->lateAudioCallbacks = audio.lateCallbacks();
+  }
+  audio.close();
   SDL_Quit();
   reportOutcome(outcome);
   return outcome.exitCode;

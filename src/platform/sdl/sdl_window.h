@@ -13,6 +13,8 @@ namespace nib {
 struct WindowStats {
   std::vector<double> drawCpuMicros;        // CPU time of each frame's conversion and draw calls
   std::vector<std::uint64_t> presentTimes;  // when each present returned, microseconds
+  std::uint64_t audioCallbacks = 0;
+  std::uint64_t lateAudioCallbacks = 0;  // came over 1.5 buffer lengths after the one before
 };
 
 // Opens the window, runs `program` on its own thread beside it and returns the exit code once

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/audio_mixer.h"
 #include "platform/frame_render.h"
 #include "platform/machine.h"
 
@@ -34,6 +35,7 @@ struct WindowShared {
   std::atomic<bool> quit{false};     // the user asked to close the window
   std::atomic<bool> done{false};     // the program has ended
   bool numLock = false, capsLock = false;
+  AudioMixer* audio = nullptr;  // null when no audio output opened
 
   // How the window thread learns of a new frame when it draws itself (no render thread).
   std::atomic<bool> wakeByEvent{false};

@@ -1,0 +1,107 @@
+// Mixing the sample voice and the FM music; the music player's updates fall on exact samples.
+#include "platform/audio_mixer.h"
+
+#include <algorithm>
+
+namespace nib {
+
+AudioMixer::AudioMixer() = default;
+AudioMixer::~AudioMixer() = default;
+
+void AudioMixer::playSample(std::shared_ptr<const std::vector<std::uint8_t>> samples,
+                            std::uint32_t rate) {
+  std::lock_guard lock(commandsMutex_);
+  pending_.push_back(Command{Command::PlaySample, std::move(samples), rate, nullptr});
+}
+
+void AudioMixer::startMusic(std::unique_ptr<MusicSource> music) {
+  std::lock_guard lock(commandsMutex_);
+  pending_.push_back(Command{Command::StartMusic, nullptr, 0, std::move(music)});
+}
+
+void AudioMixer::fadeOutMusic() {
+  std::lock_guard lock(commandsMutex_);
+  pending_.push_back(Command{Command::FadeOut, nullptr, 0, nullptr});
+}
+
+void AudioMixer::stopMusic() {
+  std::lock_guard lock(commandsMutex_);
+  pending_.push_back(Command{Command::StopMusic, nullptr, 0, nullptr});
+}
+
+void AudioMixer::applyCommands() {
+  {
+    std::lock_guard lock(commandsMutex_);
+    applying_.swap(pending_);
+  }
+  for (Command& c : applying_) {
+    switch (c.kind) {
+      case Command::PlaySample:
+        voice_ = c.rate != 0 && c.samples && !c.samples->empty() ? std::move(c.samples) : nullptr;
+        voiceRate_ = c.rate;
+        voicePosition_ = 0;
+        break;
+      case Command::StartMusic:
+        music_ = std::move(c.music);
+        musicVolume_ = FadeSteps;
+        fading_ = false;
+        samplesToTick_ = 0;
+        break;
+      case Command::FadeOut:
+        fading_ = true;
+        break;
+      case Command::StopMusic:
+        music_.reset();
+        fading_ = false;
+        break;
+    }
+  }
+  applying_.clear();
+}
+
+void AudioMixer::render(std::int16_t* out, int count) {
+  applyCommands();
+  std::fill(out, out + count, std::int16_t{0});
+
+  // The music: generated in runs between the player's updates.
+  if (music_) {
+    scratch_.resize(count);
+    const double tickLength = OutputRate / music_->tickRate();
+    int done = 0;
+    while (done < count) {
+      if (samplesToTick_ < 1) {
+        music_->tick();
+        if (fading_ && musicVolume_ > 0) --musicVolume_;
+        samplesToTick_ += tickLength;
+      }
+      const int run = std::min(count - done, static_cast<int>(samplesToTick_));
+      music_->generate(scratch_.data() + done, run);
+      done += run;
+      samplesToTick_ -= run;
+    }
+    for (int i = 0; i < count; ++i) {
+      out[i] = static_cast<std::int16_t>(scratch_[i] * musicVolume_ / FadeSteps);
+    }
+  }
+
+  // The voice: the card's samples at their own rate, linearly interpolated to the output rate.
+  if (voice_) {
+    const std::vector<std::uint8_t>& v = *voice_;
+    for (int i = 0; i < count; ++i) {
+      const std::uint64_t pos = voicePosition_ * voiceRate_;  // in 1/OutputRate sample units
+      const std::uint64_t index = pos / OutputRate;
+      if (index >= v.size()) {
+        voice_.reset();
+        break;
+      }
+      const int frac = static_cast<int>(pos % OutputRate);
+      const int a = v[index] - 128;
+      const int b = (index + 1 < v.size() ? v[index + 1] : 128) - 128;
+      const int sample = (a * (OutputRate - frac) + b * frac) * 256 / OutputRate;
+      out[i] = static_cast<std::int16_t>(std::clamp(out[i] + sample, -32768, 32767));
+      ++voicePosition_;
+    }
+  }
+}
+
+}  // namespace nib

@@ -1,0 +1,73 @@
+// The machine's sound: the sound card's one sample voice and the FM music, mixed into the one
+// audio output. The program thread gives commands; the device (the SDL audio callback, or the
+// headless backend) renders. Commands never wait for a render in progress.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace nib {
+
+// A music player on an FM chip, as the mixer drives it.
+class MusicSource {
+ public:
+  virtual ~MusicSource() = default;
+  // The player's update rate in Hz (about 18.2 for HSC modules).
+  virtual double tickRate() const = 0;
+  // One update of the player: the next row of the module, repeating at its end.
+  virtual void tick() = 0;
+  // The chip's output for the next `count` samples at the mixer's rate, written (not added).
+  virtual void generate(std::int16_t* out, int count) = 0;
+};
+
+class AudioMixer {
+ public:
+  static constexpr int OutputRate = 48000;  // mono frames per second
+  static constexpr int FadeSteps = 63;
+
+  AudioMixer();
+  ~AudioMixer();
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  // Program side.
+  // Starts 8-bit unsigned mono samples at `rate` Hz on the voice, cutting off what plays. An
+  // empty block or a rate of 0 leaves the voice silent.
+  void playSample(std::shared_ptr<const std::vector<std::uint8_t>> samples, std::uint32_t rate);
+  // Replaces the music (null: none) and starts it at full volume.
+  void startMusic(std::unique_ptr<MusicSource> music);
+  // Lowers the music one step per player update, to silence after FadeSteps updates; the
+  // player goes on.
+  void fadeOutMusic();
+  void stopMusic();
+
+  // Device side: the next `count` frames of the mix, signed 16-bit mono.
+  void render(std::int16_t* out, int count);
+
+ private:
+  struct Command {
+    enum Kind { PlaySample, StartMusic, FadeOut, StopMusic } kind;
+    std::shared_ptr<const std::vector<std::uint8_t>> samples;
+    std::uint32_t rate = 0;
+    std::unique_ptr<MusicSource> music;
+  };
+  void applyCommands();
+
+  std::mutex commandsMutex_;  // held only to hand commands over, never while rendering
+  std::vector<Command> pending_;
+  std::vector<Command> applying_;
+
+  // Owned by the rendering side.
+  std::shared_ptr<const std::vector<std::uint8_t>> voice_;
+  std::uint32_t voiceRate_ = 0;
+  std::uint64_t voicePosition_ = 0;  // in 1/OutputRate steps of the voice's own clock
+  std::unique_ptr<MusicSource> music_;
+  double samplesToTick_ = 0;
+  int musicVolume_ = FadeSteps;
+  bool fading_ = false;
+  std::vector<std::int16_t> scratch_;
+};
+
+}  // namespace nib
