@@ -108,6 +108,11 @@ std::uint64_t InputFile::size() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+void InputFile::seek(std::uint64_t offset) {
+  if (fd_ < 0) fail(EBADF, "seek", name_);
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail(errno, "seek", name_);
+}
+
 void InputFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;

@@ -24,6 +24,8 @@ class InputFile {
   // Exactly n bytes or a throw: 100 when the file ends first, the system's code on an I/O error.
   void read(void* dst, std::size_t n);
   std::uint64_t size();
+  // The next read starts at `offset` from the start of the file.
+  void seek(std::uint64_t offset);
   void close();
   const std::string& name() const { return name_; }
 
