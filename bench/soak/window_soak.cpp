@@ -173,5 +173,8 @@ int main() {
       "key pressed on the X server to KeyState: %zu of 200 seen, %.0f us mean, %.0f us p99, "
       "%.0f us max\n",
       keyLatencies.size(), lat.mean, lat.p99, lat.max);
+  std::printf("audio output: %llu callbacks of 512 frames, %llu late by over half a buffer\n",
+              static_cast<unsigned long long>(stats.audioCallbacks),
+              static_cast<unsigned long long>(stats.lateAudioCallbacks));
   return code;
 }
