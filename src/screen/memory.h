@@ -3,18 +3,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace nib {
+
+// The heap as the programs report it. This platform always has room, so the limits are fixed
+// unless a test narrows them to make the short paths run. Blocks taken through this model count
+// against both figures while they live, so one allocation can leave too little for the next.
+std::size_t largestFreeBlock();
+std::size_t freeMemory();
+void limitHeapForTesting(std::size_t largestBlock, std::size_t free);
+// Back to the default limits; blocks still alive stop counting (their later release is ignored).
+void resetHeapModel();
 
 // A new block of `size` bytes, or null when size exceeds the largest free block.
 void* safeAlloc(std::uint16_t size);
 void safeFree(void* block);
 
-// The heap as the programs report it. This platform always has room, so the figures are fixed
-// unless a test narrows them to make the short paths run.
-std::size_t largestFreeBlock();
-std::size_t freeMemory();
-void limitHeapForTesting(std::size_t largestBlock, std::size_t free);
-void resetHeapModel();
+// A zero-filled block of bytes whose size counts against the heap until its last owner lets go.
+using HeapBlock = std::shared_ptr<std::vector<std::uint8_t>>;
+// Null when size exceeds the largest free block.
+HeapBlock safeAllocBlock(std::uint16_t size);
+// The unchecked allocation: throws std::bad_alloc (run-time error 203) when the heap is short.
+HeapBlock allocBlock(std::size_t size);
 
 }  // namespace nib
