@@ -1,0 +1,35 @@
+// The data set tool: every file the programs read, made from the readable sources in data/.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace nib::dataset {
+
+struct Context {
+  std::filesystem::path sources;   // data/ of the repository
+  std::filesystem::path out;       // where the programs read their files (build/data)
+  std::filesystem::path previews;  // pictures and sounds for people to look at and listen to
+};
+
+// Each maker writes its files into ctx.out and its previews into ctx.previews, and throws
+// std::runtime_error naming the source file and line when a source is wrong.
+void makeWorlds(const Context& ctx);  // WORLD1/2.COL, WORLD1/2.PMP, NIBBLOT.CEL .. NIBBLOT4.CEL
+void makeStartScreen(const Context& ctx);  // SCREEN.CEL
+void makeFonts(const Context& ctx);        // NIBBLOT.FNT, dos.fnt
+void makeSounds(const Context& ctx);       // the six WAVs
+void makeLevels(const Context& ctx);       // NIBBLOT.VEL
+void makeMusic(const Context& ctx);        // ADTHELIB.HSC, WVBOMBE.HSC, FIGHT.HSC
+
+// Writes the file only when its bytes differ from what is there, so builds stay incremental.
+void writeFileIfChanged(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// An 8-bit RGB picture as a PNG file, for the previews.
+void writePng(const std::filesystem::path& path, int width, int height,
+              std::span<const std::uint8_t> rgb);
+// The whole text of a source file; throws naming the file when it cannot be read.
+std::string readSource(const std::filesystem::path& path);
+
+}  // namespace nib::dataset
