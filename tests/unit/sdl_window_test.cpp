@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/audio_mixer.h"
+#include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -65,6 +69,47 @@ TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(held, (std::vector<std::uint8_t>{1, 0}));
   EXPECT_EQ(typed, (std::vector<std::uint16_t>{0x2368, 0x1769, 0x1C0D}));
+}
+
+}  // namespace
+}  // namespace nib
+
+namespace nib {
+namespace {
+
+// The sound card's voice through the real SDL audio device, written to a file by SDL's disk
+// driver.
+TEST(SdlWindow, ASoundPlaysThroughTheAudioDevice) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const std::string file = ::testing::TempDir() + "nibblot-audio.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  resetKeyboardState();
+  bool hadAudio = false;
+  const int code = runInWindow("test", [&hadAudio] {
+    AudioMixer* audio = machine().audio();
+    hadAudio = audio != nullptr;
+    if (audio) {
+      auto square = std::make_shared<std::vector<std::uint8_t>>();
+      for (int i = 0; i < 4000; ++i) square->push_back(i / 20 % 2 ? 228 : 28);
+      audio->playSample(square, 8000);
+    }
+    delay(400);
+    return 0;
+  });
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(code, 0);
+  ASSERT_TRUE(hadAudio);
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<std::int16_t> samples(48000);
+  samples.resize(std::fread(samples.data(), 2, samples.size(), f));
+  std::fclose(f);
+  std::remove(file.c_str());
+  int loud = 0;
+  for (std::int16_t s : samples) loud += std::abs(s) > 20000;
+  EXPECT_GT(loud, 1000) << samples.size() << " samples written";
 }
 
 }  // namespace
