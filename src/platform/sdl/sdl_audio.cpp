@@ -35,7 +35,8 @@ void SdlAudio::close() {
 void SdlAudio::callback(void* self, Uint8* stream, int bytes) {
   auto* audio = static_cast<SdlAudio*>(self);
   const std::uint64_t now = monotonicMicros();
-  if (audio->lastCallback_ != 0 && now - audio->lastCallback_ > audio->periodMicros_ * 3 / 2) {
+  const std::uint64_t period = audio->periodMicros_;
+  if (audio->lastCallback_ != 0 && period != 0 && now - audio->lastCallback_ > period * 3 / 2) {
     ++audio->late_;
   }
   audio->lastCallback_ = now;

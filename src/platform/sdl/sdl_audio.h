@@ -35,7 +35,9 @@ class SdlAudio {
   AudioMixer* mixer_ = nullptr;
   std::atomic<std::uint64_t> late_{0}, callbacks_{0};
   std::uint64_t lastCallback_ = 0;  // audio thread only
-  std::uint64_t periodMicros_ = 0;
+  // Set once the device is open, while its thread may already run (SDL's own start signal is
+  // invisible to the thread checker).
+  std::atomic<std::uint64_t> periodMicros_{0};
 };
 
 }  // namespace nib
