@@ -57,7 +57,7 @@ TEST(AudioMixer, FadeLowersTheMusicStepByStepToSilenceAndPlaysOn) {
   renderIn(mixer, 480, 480);
   mixer.fadeOutMusic();
   const auto faded = renderIn(mixer, 480 * 70, 480);
-  EXPECT_EQ(faded[0], 6300 * 62 / 63);   // the first update of the fade takes one step
+  EXPECT_EQ(faded[0], 6300 * 62 / 63);  // the first update of the fade takes one step
   EXPECT_EQ(faded[480 * 9], 6300 * 53 / 63);
   EXPECT_EQ(faded[480 * 62], 0);  // 63 steps: silent
   EXPECT_EQ(faded[480 * 69], 0);

@@ -18,13 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "dataset/music_score.h"
 #include "machine_fixture.h"
 #include "platform/hsc_player.h"
 #include "screen/timing.h"
 #include "sound/music.h"
-// The score compiler is part of the data set tool, not of the library the tests link: its one
-// source is compiled in here so that its layout and its error messages can be checked.
-#include "../../tools/dataset/music_score.cpp"
 
 namespace nib {
 namespace {

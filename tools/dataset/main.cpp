@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_dataset: %s\n", e.what());
     return 1;
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("data set made in %.0f ms\n", ms);
   return 0;
 }

@@ -27,7 +27,9 @@ void HeadlessBackend::advanceTo(std::uint64_t time) {
   renderedFrames_ = due;
 }
 
-void HeadlessBackend::sleepUntil(std::uint64_t time) { advanceTo(time); }
+void HeadlessBackend::sleepUntil(std::uint64_t time) {
+  advanceTo(time);
+}
 
 bool HeadlessBackend::waitForInput() {
   ++blockedWaits_;
