@@ -58,30 +58,33 @@ void Screenshot::writePpm(const std::string& path) const {
   std::fclose(f);
 }
 
+// Xvfb chooses a free display number itself and tells it through a pipe, so tests running side
+// by side never share a server.
 X11Session::X11Session() {
   XSetErrorHandler(ignoreXErrors);
-  for (int n = 90; n < 200 && !display_; ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    if (access(lock.c_str(), F_OK) == 0) continue;
-    name_ = ":" + std::to_string(n);
-    server_ = fork();
-    if (server_ == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 100 && !display_; ++i) {
-      sleepMs(50);
-      int status = 0;
-      if (waitpid(server_, &status, WNOHANG) == server_) {
-        server_ = -1;
-        break;  // this number was taken after all; try the next one
-      }
-      display_ = XOpenDisplay(name_.c_str());
-    }
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  server_ = fork();
+  if (server_ == 0) {
+    close(fds[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  for (int i = 0; i < 100 && !display_; ++i) {
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) sleepMs(50);
   }
 }
 
