@@ -22,7 +22,8 @@ void put16(std::vector<std::uint8_t>& out, std::size_t at, unsigned v) {
 // An Animator CEL: the 32-byte header, the world's colours so that picture viewers show it as the
 // game does, then the pixels.
 std::vector<std::uint8_t> celFile(const Pixels& pixels, const Colours& colours) {
-  std::vector<std::uint8_t> out(800, 0);
+  // Sized once: growing it by insert trips a false bounds warning of GCC 12 in optimised builds.
+  std::vector<std::uint8_t> out(800 + pixels.size(), 0);
   put16(out, 0, 0x9119);  // the format's magic number
   put16(out, 2, ScreenWidth);
   put16(out, 4, ScreenHeight);
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> celFile(const Pixels& pixels, const Colours& colours) 
   put16(out, 12, static_cast<unsigned>(pixels.size() & 0xFFFF));
   put16(out, 14, static_cast<unsigned>(pixels.size() >> 16));
   std::copy(colours.begin(), colours.end(), out.begin() + 32);
-  out.insert(out.end(), pixels.begin(), pixels.end());
+  std::copy(pixels.begin(), pixels.end(), out.begin() + 800);
   return out;
 }
 
