@@ -340,6 +340,14 @@ void drawMousnter(Canvas& c, const Entry& e) {
   }
 }
 
+// The key of the k-th plain word of an entry. (Built by appending: "#" + std::to_string(k)
+// trips a false -Wrestrict warning of GCC 12 at -O3.)
+std::string positional(std::size_t k) {
+  std::string key = "#";
+  key += std::to_string(k);
+  return key;
+}
+
 std::vector<Entry> readScene(const std::filesystem::path& path) {
   std::vector<Entry> entries;
   for (const SourceLine& line : sourceLines(path)) {
@@ -349,7 +357,7 @@ std::vector<Entry> readScene(const std::filesystem::path& path) {
     for (std::size_t k = 1; k < words.size(); ++k) {
       const std::size_t eq = words[k].find('=');
       if (eq == std::string::npos) {
-        e.values["#" + std::to_string(k)] = words[k];  // a plain number, for colour and ramp
+        e.values[positional(k)] = words[k];  // a plain number, for colour and ramp
       } else {
         e.values[words[k].substr(0, eq)] = words[k].substr(eq + 1);
       }
@@ -367,7 +375,7 @@ StartPicture drawStartPicture(const Context& ctx) {
   Canvas canvas{picture.pixels, {}};
   bool colourZeroSet = false;
   for (const Entry& e : readScene(dir / "scene.txt")) {
-    const auto arg = [&](int k) { return e.number("#" + std::to_string(k)); };
+    const auto arg = [&](int k) { return e.number(positional(k)); };
     const auto component = [&](int k) {
       const double v = arg(k);
       if (v < 0 || v > 63) sourceError(e.path, e.line, "a colour component is 0..63");
