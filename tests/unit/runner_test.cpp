@@ -73,7 +73,7 @@ TEST(GameStartup, ShowsTheTitleBarAndEndsOnAKey) {
   EXPECT_EQ(rowText(o, 12).substr(0, 19), "Press any key . . .");
   // The screen was presented, title bar included, before the program waited for the key.
   ASSERT_FALSE(backend.frameHashes().empty());
-  EXPECT_EQ(backend.lastPresented().text[2], 'N');
+  EXPECT_EQ(backend.lastPresented().memory[2], 'N');
   EXPECT_EQ(backend.lastPresented().cursorTop, 32);
 }
 

@@ -120,7 +120,7 @@ TEST_F(VideoTest, FramesArePresentedAtRetracesWhileTheProgramWaits) {
   const std::size_t before = backend.frameHashes().size();
   delay(100);  // seven retraces pass
   EXPECT_GE(backend.frameHashes().size(), before + 7);
-  EXPECT_EQ(backend.lastPresented().frame[0], 3);
+  EXPECT_EQ(backend.lastPresented().memory[0], 3);
 }
 
 TEST(DacColour, SixBitsBecomeTheNearestEightBitValue) {

@@ -2,6 +2,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nib {
 
@@ -57,13 +58,21 @@ void HeadlessBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
 
 void HeadlessBackend::present(const Display& display) {
   frameHashes_.push_back(hashShownDisplay(display));
-  lastPresented_ = display;
+  captureShown(display, lastPresented_);
 }
 
 std::uint64_t hashShownDisplay(const Display& d) {
   std::uint64_t h = 14695981039346656037ull;
+  // Eight bytes a step: hashing every presented frame must stay cheap beside the game's ticks.
   auto mix = [&h](const std::uint8_t* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   };
   const std::uint8_t mode = static_cast<std::uint8_t>(d.mode);
   mix(&mode, 1);

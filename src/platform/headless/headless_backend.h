@@ -9,6 +9,7 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/backend.h"
+#include "platform/frame_render.h"
 
 namespace nib {
 
@@ -38,7 +39,8 @@ class HeadlessBackend : public Backend {
 
   // One entry per presented frame: a hash of what the frame showed.
   const std::vector<std::uint64_t>& frameHashes() const { return frameHashes_; }
-  const Display& lastPresented() const { return lastPresented_; }
+  // What the last presented frame showed (the mode's memory, the DAC, the cursor).
+  const ShownFrame& lastPresented() const { return lastPresented_; }
   std::uint64_t blockedWaits() const { return blockedWaits_; }
 
  private:
@@ -52,7 +54,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::uint8_t> ready_;
   bool quit_ = false;
   std::vector<std::uint64_t> frameHashes_;
-  Display lastPresented_;
+  ShownFrame lastPresented_;
   std::uint64_t blockedWaits_ = 0;
   AudioMixer mixer_;
   bool audioPresent_ = true;
