@@ -94,3 +94,49 @@ TEST_F(GameLevelTest, ABonusComesOnOneRollInTenAndATakenSlotLeavesTheMazeAlone) 
 
 }  // namespace
 }  // namespace nib
+
+namespace nib {
+namespace {
+
+// Whole attempts of a game level on the headless machine, from the first tick to each result.
+class GameLevelPlayTest : public GameLevelTest {
+ protected:
+  void useMaze(std::initializer_list<const char*> rows, int normal, int chase, int hunt) {
+    theLevelSet()[3].maze = mazeFromText(rows);
+    setCounts(normal, chase, hunt, 0);
+  }
+  // Key bytes at a tick of the attempt that starts now.
+  void keysAt(std::int32_t tick, std::initializer_list<std::uint8_t> bytes) {
+    tickZero = machine.now();
+    keysAtTick(tick, bytes);
+  }
+};
+
+TEST_F(GameLevelPlayTest, NibblotEatsTheCorridorAndClearsTheLevel) {
+  useMaze({"#######", "#N....#", "#######", "#M#"}, 0, 0, 0);
+  GameLevel level(3);
+  keysAt(0, {0x4D});  // Right
+  EXPECT_EQ(level.Run(), RunCleared);
+  EXPECT_EQ(level.foodLeft, 0);
+  for (int x = 2; x <= 5; ++x) EXPECT_EQ(level.maze->at(x, 1), TileNothing) << x;
+  EXPECT_EQ(level.nibblot->x, 5);
+}
+
+TEST_F(GameLevelPlayTest, AHuntMousnterCatchesNibblotThenTheAttemptsGoOn) {
+  useMaze({"##########", "#N......M#", "##########"}, 0, 0, 1);
+  GameLevel level(3);
+  EXPECT_EQ(level.Run(), RunCaught);
+  const std::int32_t caughtAt = level.tick;
+  EXPECT_GT(caughtAt, 100);
+  EXPECT_EQ(level.foodLeft, 6);  // Nibblot never moved
+  keysAt(3, {0x01});             // Esc held in the next attempt
+  EXPECT_EQ(level.Run(), RunQuit);
+  EXPECT_GT(level.tick, caughtAt);  // the tick count carries over
+  removeKeyboard();  // between attempts, as the level sequence does: KeyState starts clear
+  installKeyboard();
+  keysAt(0, {0x58});  // F12
+  EXPECT_EQ(level.Run(), RunCleared);
+}
+
+}  // namespace
+}  // namespace nib
