@@ -12,21 +12,30 @@ void AudioMixer::playSample(std::shared_ptr<const std::vector<std::uint8_t>> sam
                             std::uint32_t rate) {
   std::lock_guard lock(commandsMutex_);
   pending_.push_back(Command{Command::PlaySample, std::move(samples), rate, nullptr});
+  ++counts_.samples;
 }
 
 void AudioMixer::startMusic(std::unique_ptr<MusicSource> music) {
   std::lock_guard lock(commandsMutex_);
   pending_.push_back(Command{Command::StartMusic, nullptr, 0, std::move(music)});
+  ++counts_.musicStarts;
 }
 
 void AudioMixer::fadeOutMusic() {
   std::lock_guard lock(commandsMutex_);
   pending_.push_back(Command{Command::FadeOut, nullptr, 0, nullptr});
+  ++counts_.musicFades;
 }
 
 void AudioMixer::stopMusic() {
   std::lock_guard lock(commandsMutex_);
   pending_.push_back(Command{Command::StopMusic, nullptr, 0, nullptr});
+  ++counts_.musicStops;
+}
+
+AudioMixer::CommandCounts AudioMixer::commandCounts() {
+  std::lock_guard lock(commandsMutex_);
+  return counts_;
 }
 
 void AudioMixer::applyCommands() {

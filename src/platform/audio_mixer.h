@@ -43,6 +43,12 @@ class AudioMixer {
   void fadeOutMusic();
   void stopMusic();
 
+  // How many of each command the program has given, so that a test can tell which it gave.
+  struct CommandCounts {
+    int samples = 0, musicStarts = 0, musicFades = 0, musicStops = 0;
+  };
+  CommandCounts commandCounts();
+
   // Device side: the next `count` frames of the mix, signed 16-bit mono.
   void render(std::int16_t* out, int count);
 
@@ -58,6 +64,7 @@ class AudioMixer {
   std::mutex commandsMutex_;  // held only to hand commands over, never while rendering
   std::vector<Command> pending_;
   std::vector<Command> applying_;
+  CommandCounts counts_;  // under commandsMutex_
 
   // Owned by the rendering side.
   std::shared_ptr<const std::vector<std::uint8_t>> voice_;

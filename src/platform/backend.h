@@ -38,6 +38,10 @@ class Backend {
   // The audio output's mixer, or null when the machine has no audio output.
   virtual AudioMixer* audio() = 0;
 
+  // The time of day as DOS gives it (hours, minutes in the high word; seconds, hundredths in the
+  // low one), which seeds the random generator. The headless backend answers a fixed value.
+  virtual std::uint32_t timeOfDay();
+
   // Called once when a machine is built over this backend, to set what the devices hold at
   // start (the lock keys' state, for instance).
   virtual void prepare(Machine& machine) { (void)machine; }

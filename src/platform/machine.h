@@ -44,6 +44,7 @@ class Machine {
   std::uint64_t now() { return backend_.now(); }
   // The sound card and FM chip's output; null when the machine has no audio output.
   AudioMixer* audio() { return backend_.audio(); }
+  std::uint32_t timeOfDay() { return backend_.timeOfDay(); }
   bool inRetrace() {
     const std::uint64_t t = now();
     return t - retraceStart(retraceIndex(t)) < RetraceLengthMicros;

@@ -1,4 +1,5 @@
-// The heap model behind safeAlloc: fixed limits less the bytes of the blocks alive.
+// The heap model behind safeAlloc: the host's free memory, or limits a test set, less the bytes of
+// the blocks alive.
 #include "screen/memory.h"
 
 #include <atomic>
@@ -6,14 +7,16 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/system_memory.h"
+
 namespace nib {
 
 namespace {
-// What a large DOS conventional-memory heap would report; always enough for both programs.
-constexpr std::size_t DefaultLargestBlock = 600000;
-constexpr std::size_t DefaultFree = 600000;
-std::size_t largestLimit = DefaultLargestBlock;  // narrowed only by tests
-std::size_t freeLimit = DefaultFree;
+// Without a test's limits both figures are the host's available memory: the blocks the programs
+// take are already part of what the host reports, so nothing is subtracted then.
+bool limited = false;
+std::size_t largestLimit = 0;
+std::size_t freeLimit = 0;
 
 // Shared blocks may be released on the audio thread (the mixer holds music), hence atomics.
 std::atomic<std::size_t> bytesInUse{0};
@@ -22,6 +25,7 @@ std::atomic<std::uint64_t> generation{0};
 std::unordered_map<void*, std::size_t> rawBlocks;  // safeAlloc blocks and their sizes
 
 std::size_t less(std::size_t limit) {
+  if (!limited) return availableSystemMemory();
   const std::size_t used = bytesInUse.load();
   return limit > used ? limit - used : 0;
 }
@@ -49,13 +53,13 @@ std::size_t freeMemory() {
 }
 
 void limitHeapForTesting(std::size_t largest, std::size_t free) {
+  limited = true;
   largestLimit = largest;
   freeLimit = free;
 }
 
 void resetHeapModel() {
-  largestLimit = DefaultLargestBlock;
-  freeLimit = DefaultFree;
+  limited = false;
   ++generation;
   bytesInUse = 0;
   rawBlocks.clear();

@@ -8,9 +8,9 @@
 
 namespace nib {
 
-// The heap as the programs report it. This platform always has room, so the limits are fixed
-// unless a test narrows them to make the short paths run. Blocks taken through this model count
-// against both figures while they live, so one allocation can leave too little for the next.
+// The heap as the programs report it: the host's available memory, unless a test narrows the
+// limits to make the short paths run. Under a test's limits the blocks taken through this model
+// count against both figures while they live, so one allocation can leave too little for the next.
 std::size_t largestFreeBlock();
 std::size_t freeMemory();
 void limitHeapForTesting(std::size_t largestBlock, std::size_t free);

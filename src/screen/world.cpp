@@ -93,6 +93,11 @@ void freeMusic() {
   for (MusicEntry& entry : musicTable) entry = MusicEntry{};
 }
 
+void playWorldSound(int index) {
+  if (soundTable && index >= 0 && index < SoundCount)
+    PlaySound((*soundTable)[static_cast<std::size_t>(index)]);
+}
+
 void freeSounds() {
   soundTable.reset();
 }

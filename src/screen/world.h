@@ -74,4 +74,8 @@ const TileImage& tileImageFor(TileCode code);
 // 0 shows currentBackground's pixel at the same place when a background is set.
 void drawTile(std::uint16_t x, std::uint16_t y, const TileImage& image);
 
+// Plays entry `index` of the world's sounds; callers check SoundCardPresent. With no world
+// loaded (no sound table) nothing plays.
+void playWorldSound(int index);
+
 }  // namespace nib

@@ -1,9 +1,12 @@
-// The real nibblotgame in a real window: the start-up title bar, a key to leave, a window close.
+// The real nibblotgame in a real window: the start-up screen, a level number, play, Esc and the
+// closing band; a resized window; a window close; the sound of a level through SDL's disk driver.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "x11_session.h"
@@ -50,6 +53,15 @@ int blue(std::uint32_t p) {
   return p & 255;
 }
 
+// How many different colours a screenshot holds, up to a few hundred.
+std::size_t colourCount(const Screenshot& s) {
+  std::set<std::uint32_t> seen;
+  for (std::size_t i = 0; i < s.pixels.size() && seen.size() < 300; i += 7)
+    seen.insert(s.pixels[i]);
+  return seen.size();
+}
+
+// The game run in a copy of the data set, so that what it writes stays out of the build.
 class GameWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,9 +70,44 @@ class GameWindow : public ::testing::Test {
           ("nibblot-e2e-" + std::to_string(getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
-    x.launch(NIB_GAME_BINARY, dir.string(), (dir / "stdout.txt").string());
+    for (const auto& e : std::filesystem::directory_iterator(NIB_DATA_DIR)) {
+      if (e.is_regular_file()) std::filesystem::copy_file(e.path(), dir / e.path().filename());
+    }
+  }
+  void start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    x.launch(NIB_GAME_BINARY, dir.string(), (dir / "stdout.txt").string(), environment);
     window = x.waitForWindow(Title, 20000);
     ASSERT_NE(window, 0u) << "no window titled \"" << Title << "\" appeared";
+  }
+
+  // Waits until a screenshot passes `done`; the last one taken.
+  template <typename F>
+  Screenshot shotWhen(F done, int timeoutMs = 20000) {
+    Screenshot s;
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+      s = x.grab(window);
+      if (s.width > 0 && done(s)) break;
+      usleep(50000);
+    }
+    return s;
+  }
+  // The text screen's title bar has gone: the 320 x 200 mode is showing.
+  static bool graphicsShown(const Screenshot& s) {
+    return s.at(s.width - 20, textArea(s, 79, 0, 80, 1).y0) != 0x0000AA;
+  }
+  // From the start-up screen through the first level number into play; the play screenshot.
+  Screenshot walkIntoPlay() {
+    settledShot();
+    x.typeKey(window, "space");
+    const Screenshot number =
+        shotWhen([](const Screenshot& s) { return graphicsShown(s) && colourCount(s) > 8; });
+    number.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/level-number-screen.ppm");
+    EXPECT_TRUE(graphicsShown(number)) << "no level-number screen";
+    x.typeKey(window, "space");
+    usleep(3500000);  // the maze fades in
+    const Screenshot play = x.grab(window);
+    play.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/play-screen.ppm");
+    return play;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -87,7 +134,8 @@ class GameWindow : public ::testing::Test {
   Window window = 0;
 };
 
-TEST_F(GameWindow, StartUpScreenShowsTheTitleBarAndAKeyEndsTheProgram) {
+TEST_F(GameWindow, StartUpScreenShowsTheTitleBarAndThePrompt) {
+  start();
   const Screenshot s = settledShot();
   s.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/startup-screen.ppm");
   ASSERT_GT(s.width, 0);
@@ -106,17 +154,59 @@ TEST_F(GameWindow, StartUpScreenShowsTheTitleBarAndAKeyEndsTheProgram) {
       << "no white title letters";
 
   // Rows 1 to 11 are black; row 12 holds the light grey prompt at its left.
-  EXPECT_EQ(countPixels(s, textArea(s, 0, 1, 80, 12), [](std::uint32_t p) { return p != 0; }), 0);
+  // Rows 1 to 3 are black; rows 4 to 6 hold the sound card, memory and loading lines; row 12
+  // the light grey prompt at its left.
+  EXPECT_EQ(countPixels(s, textArea(s, 0, 1, 80, 4), [](std::uint32_t p) { return p != 0; }), 0);
   const auto grey = [](std::uint32_t p) { return red(p) > 120 && red(p) == blue(p); };
+  EXPECT_GT(countPixels(s, textArea(s, 0, 4, 12, 5), grey), 50) << "no \"Sound card: \"";
+  EXPECT_GT(countPixels(s, textArea(s, 0, 6, 19, 7), grey), 50) << "no \"Loading graphics...\"";
   EXPECT_GT(countPixels(s, textArea(s, 0, 12, 19, 13), grey), 100);
   EXPECT_EQ(countPixels(s, textArea(s, 20, 12, 80, 13), [](std::uint32_t p) { return p != 0; }), 0);
+}
 
-  x.typeKey(window, "space");
+TEST_F(GameWindow, KeysWalkFromTheStartIntoPlayAndEscEndsWithTheClosingBand) {
+  start();
+  const Screenshot play = walkIntoPlay();
+  // The maze over its background: many colours over most of the picture.
+  EXPECT_GT(colourCount(play), 12) << "play shows no maze";
+  const Area middle = textArea(play, 8, 4, 72, 21);
+  const int area = (middle.x1 - middle.x0) * (middle.y1 - middle.y0);
+  EXPECT_GT(countPixels(play, middle, [](std::uint32_t p) { return p != 0; }), area / 2);
+
+  x.holdKey(window, "Escape", 200);
   EXPECT_EQ(x.waitForExit(20000), 0);
-  EXPECT_NE(programOutput().find(" Nibblot 2 - Maze Madness system operation."), std::string::npos);
+  const std::string out = programOutput();
+  EXPECT_NE(out.find(" Nibblot 2 - Maze Madness"), std::string::npos) << out;
+  std::string rule;
+  for (int i = 0; i < 47; ++i) rule += "\u2500";
+  EXPECT_NE(out.find(rule), std::string::npos) << "no line of 47 \u2500 in the closing band";
+  EXPECT_EQ(out.find("system operation"), std::string::npos) << "the start-up screen was left";
+}
+
+TEST_F(GameWindow, ALevelPlaysItsSoundAndMusicThroughTheAudioDevice) {
+  const std::string audio = (dir / "audio.raw").string();
+  start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio}});
+  walkIntoPlay();
+  const std::uintmax_t playStart = std::filesystem::file_size(audio);
+  usleep(3000000);
+  x.holdKey(window, "Escape", 200);
+  EXPECT_EQ(x.waitForExit(20000), 0);
+
+  // Signed 16-bit mono: the part written while the level played is far from silent.
+  std::ifstream in(audio, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(playStart));
+  std::vector<std::int16_t> samples(48000 * 2);
+  in.read(reinterpret_cast<char*>(samples.data()),
+          static_cast<std::streamsize>(samples.size() * 2));
+  samples.resize(static_cast<std::size_t>(in.gcount() / 2));
+  ASSERT_GT(samples.size(), 48000u / 2) << "less than half a second was recorded in play";
+  double energy = 0;
+  for (std::int16_t v : samples) energy += static_cast<double>(v) * v;
+  EXPECT_GT(std::sqrt(energy / samples.size()), 300.0) << "the level was silent";
 }
 
 TEST_F(GameWindow, AResizedWindowKeepsTheFourToThreePictureBetweenBlackBars) {
+  start();
   settledShot();
   x.resize(window, 1200, 600);
   Screenshot s;
@@ -139,9 +229,12 @@ TEST_F(GameWindow, AResizedWindowKeepsTheFourToThreePictureBetweenBlackBars) {
 }
 
 TEST_F(GameWindow, ClosingTheWindowEndsTheProgramCleanly) {
+  start();
   settledShot();
   x.requestClose(window);
   EXPECT_EQ(x.waitForExit(20000), 0);
+  EXPECT_NE(programOutput().find(" Nibblot 2 - Maze Madness\n"), std::string::npos)
+      << "the closing band";
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ X11Session::~X11Session() {
 }
 
 void X11Session::launch(const std::string& binary, const std::string& workDir,
-                        const std::string& stdoutPath) {
+                        const std::string& stdoutPath,
+                        const std::vector<std::pair<std::string, std::string>>& environment) {
   program_ = fork();
   if (program_ == 0) {
     if (chdir(workDir.c_str()) != 0) _exit(126);
@@ -114,6 +115,7 @@ void X11Session::launch(const std::string& binary, const std::string& workDir,
     const char* asan = getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     setenv("TSAN_OPTIONS", "suppressions=" NIB_E2E_TSAN_SUPPRESSIONS, 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -152,6 +154,13 @@ Screenshot X11Session::grab(Window w) {
 void X11Session::typeKey(Window w, const std::string& keyName) {
   const std::string cmd = "DISPLAY=" + name_ + " xdotool windowfocus --sync " + std::to_string(w) +
                           " key " + keyName + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "xdotool failed: %s\n", cmd.c_str());
+}
+
+void X11Session::holdKey(Window w, const std::string& keyName, int ms) {
+  const std::string cmd = "DISPLAY=" + name_ + " xdotool windowfocus --sync " + std::to_string(w) +
+                          " keydown " + keyName + " sleep " + std::to_string(ms / 1000.0) +
+                          " keyup " + keyName + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "xdotool failed: %s\n", cmd.c_str());
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nib::e2e {
@@ -26,12 +27,16 @@ class X11Session {
   const std::string& displayName() const { return name_; }
 
   // Starts `binary` in `workDir` with this display; its standard output goes to `stdoutPath`.
-  void launch(const std::string& binary, const std::string& workDir, const std::string& stdoutPath);
+  // `environment` adds or replaces variables (SDL's audio driver is "dummy" unless set there).
+  void launch(const std::string& binary, const std::string& workDir, const std::string& stdoutPath,
+              const std::vector<std::pair<std::string, std::string>>& environment = {});
   // Waits for a top-level window with this title; 0 when none came in time.
   Window waitForWindow(const std::string& title, int timeoutMs);
   Screenshot grab(Window w);
   // Sends keys through the XTEST extension (via xdotool) to the focused window.
   void typeKey(Window w, const std::string& keyName);
+  // Holds a key down for `ms` milliseconds, as a player does, then lets it go.
+  void holdKey(Window w, const std::string& keyName, int ms);
   // Resizes the window as a user dragging its border would.
   void resize(Window w, int width, int height);
   // Asks the window to close as a window manager does.

@@ -35,6 +35,7 @@ void HeadlessBackend::sleepUntil(std::uint64_t time) {
 bool HeadlessBackend::waitForInput() {
   ++blockedWaits_;
   if (!ready_.empty() || (!timed_.empty() && timed_.front().time <= now_)) return true;
+  if (onWait_.empty() && timed_.empty() && blockedHook_ && !quit_) blockedHook_();
   if (!onWait_.empty()) {
     ready_.insert(ready_.end(), onWait_.front().begin(), onWait_.front().end());
     onWait_.pop_front();
@@ -57,6 +58,7 @@ void HeadlessBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
 }
 
 void HeadlessBackend::present(const Display& display) {
+  if (presentHook_) presentHook_(display);
   frameHashes_.push_back(hashShownDisplay(display));
   captureShown(display, lastPresented_);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -19,7 +20,15 @@ class HeadlessBackend : public Backend {
   void scheduleBytes(std::uint64_t time, std::initializer_list<std::uint8_t> bytes);
   // Key bytes that arrive the next time the program blocks waiting for input, in order.
   void bytesOnWait(std::initializer_list<std::uint8_t> bytes);
+  // Called when the program blocks for input and nothing is scripted; it may script key bytes
+  // (or ask to quit) after looking at what the program shows. With no hook, or when it scripts
+  // nothing, the wait ends the program as a closed window would.
+  void onBlockedWait(std::function<void()> hook) { blockedHook_ = std::move(hook); }
+  // Called with every presented display, before it is hashed.
+  void onPresent(std::function<void(const Display&)> hook) { presentHook_ = std::move(hook); }
   void requestQuit() { quit_ = true; }
+  // What timeOfDay() answers, so that a test can pick the seed a program takes from the clock.
+  void setTimeOfDay(std::uint32_t value) { timeOfDay_ = value; }
   // A machine without an audio output (no sound card, no FM chip).
   void removeAudio() { audioPresent_ = false; }
   // Renders the mix as the virtual clock advances, so that tests can listen.
@@ -35,6 +44,7 @@ class HeadlessBackend : public Backend {
   void takeScanBytes(std::vector<std::uint8_t>& out) override;
   void present(const Display& display) override;
   bool quitRequested() override { return quit_; }
+  std::uint32_t timeOfDay() override { return timeOfDay_; }
   AudioMixer* audio() override { return audioPresent_ ? &mixer_ : nullptr; }
 
   // One entry per presented frame: a hash of what the frame showed.
@@ -53,6 +63,9 @@ class HeadlessBackend : public Backend {
   std::deque<std::vector<std::uint8_t>> onWait_;
   std::vector<std::uint8_t> ready_;
   bool quit_ = false;
+  std::function<void()> blockedHook_;
+  std::function<void(const Display&)> presentHook_;
+  std::uint32_t timeOfDay_ = 0;
   std::vector<std::uint64_t> frameHashes_;
   ShownFrame lastPresented_;
   std::uint64_t blockedWaits_ = 0;

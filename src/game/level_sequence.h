@@ -1,0 +1,9 @@
+// The ten levels in order: each one played until Nibblot clears it, Esc ending the game.
+#pragma once
+
+namespace nib {
+
+// From levelIndex to the tenth level or to Esc; leaves levelIndex and lastResult as they end.
+void PlayLevels();
+
+}  // namespace nib
