@@ -5,9 +5,15 @@ set -euo pipefail
 build=${1:-build}
 echo "== micro benchmarks"
 "$build/bench/micro_bench" --benchmark_min_time=0.2
+# The soaks open a real window: on the user's display, or on a private Xvfb server.
+windowed() {
+  if [[ -n "${DISPLAY:-}" ]]; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  fi
+}
 echo "== window soak"
-if [[ -n "${DISPLAY:-}" ]]; then
-  "$build/bench/window_soak"
-else
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/window_soak"
-fi
+windowed "$build/bench/window_soak"
+echo "== game soak (the real game, played for a while)"
+windowed "$build/bench/game_soak" "$build/data"

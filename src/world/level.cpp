@@ -2,6 +2,7 @@
 // plays one attempt tick by tick.
 #include "world/level.h"
 
+#include <atomic>
 #include <cassert>
 #include <utility>
 
@@ -18,6 +19,14 @@ void noPause() {}
 }  // namespace
 
 PauseProc PauseHook = noPause;
+
+namespace {
+std::atomic<std::uint64_t> ticksRun{0};
+}  // namespace
+
+std::uint64_t TicksRun() {
+  return ticksRun.load(std::memory_order_relaxed);
+}
 
 void resetPauseHook() {
   PauseHook = noPause;
@@ -123,6 +132,7 @@ std::int16_t Level::Run() {
 
     ++tick;
     --bonusCountdown;
+    ticksRun.fetch_add(1, std::memory_order_relaxed);
   }
 
   if (foodLeft == 0) return RunCleared;

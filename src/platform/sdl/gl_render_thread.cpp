@@ -240,6 +240,7 @@ void GlRenderThread::run(bool& ok, bool& ready) {
       if (stats_) {
         stats_->drawCpuMicros.push_back(c1 - c0);
         stats_->presentTimes.push_back(monotonicMicros());
+        stats_->presentedFrames.push_back(seenFrame);
       }
       const std::uint64_t drawnPeriod = blinkPeriod(frame);
       drawnPhase = drawnPeriod != 0 ? retraces / drawnPeriod : 0;

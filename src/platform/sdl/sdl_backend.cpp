@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/sdl_window.h"
+
 namespace nib {
 
 void wakeWindowThread(WindowShared& shared) {
@@ -45,6 +47,14 @@ void SdlBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
   std::lock_guard lock(shared_.mutex);
   out.insert(out.end(), shared_.keyBytes.begin(), shared_.keyBytes.end());
   shared_.keyBytes.clear();
+  if (shared_.stats) {
+    const std::uint64_t taken = monotonicMicros();
+    for (std::size_t i = 0; i < shared_.keyByteTimes.size(); ++i) {
+      if (i == 0 || shared_.keyByteTimes[i] != shared_.keyByteTimes[i - 1])
+        shared_.stats->keys.push_back({shared_.keyByteTimes[i], taken});
+    }
+    shared_.keyByteTimes.clear();
+  }
 }
 
 void SdlBackend::present(const Display& display) {
@@ -52,6 +62,7 @@ void SdlBackend::present(const Display& display) {
     std::lock_guard lock(shared_.mutex);
     captureShown(display, shared_.frame);
     ++shared_.frameSequence;
+    if (shared_.stats) shared_.stats->publishTimes.push_back(monotonicMicros());
   }
   shared_.picture.notify_all();
   if (shared_.wakeByEvent) wakeWindowThread(shared_);

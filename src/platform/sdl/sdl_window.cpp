@@ -145,6 +145,8 @@ class Window {
     {
       std::lock_guard lock(shared_.mutex);
       shared_.keyBytes.insert(shared_.keyBytes.end(), bytes.begin(), bytes.end());
+      if (shared_.stats)
+        shared_.keyByteTimes.insert(shared_.keyByteTimes.end(), bytes.size(), monotonicMicros());
     }
     shared_.input.notify_all();
   }
@@ -179,6 +181,7 @@ class Window {
     if (period != 0 && retraces / period != drawnPhase_) dirty = true;
     if (!dirty) return;
     fallback_->draw(shown_, retraces);
+    if (stats_) stats_->presentedFrames.push_back(seenFrame_);
     drawnPhase_ = period != 0 ? retraces / period : 0;
   }
 
@@ -211,6 +214,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
   }
   WindowShared shared;
   shared.base = monotonicMicros();
+  shared.stats = stats;
   shared.wakeEvent = SDL_RegisterEvents(1);
   bool scrollLock = false;
   lockStateFromSdl(static_cast<std::uint16_t>(SDL_GetModState()), shared.numLock, shared.capsLock,

@@ -16,6 +16,8 @@
 
 namespace nib {
 
+struct WindowStats;
+
 inline std::uint64_t monotonicMicros() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -28,6 +30,8 @@ struct WindowShared {
   std::condition_variable input;    // key bytes arrived, or quit
   std::condition_variable picture;  // a frame was published, the window changed, or done
   std::vector<std::uint8_t> keyBytes;
+  std::vector<std::uint64_t> keyByteTimes;  // when each byte's event came, kept only for stats
+  WindowStats* stats = nullptr;             // figures for the benchmarks; null in the programs
   ShownFrame frame;
   std::uint64_t frameSequence = 0;
   int outputW = 0, outputH = 0;      // drawable size in pixels, for the render thread
