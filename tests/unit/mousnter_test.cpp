@@ -382,8 +382,7 @@ TEST_F(MousnterTest, HuntFollowsTheFirstNearerNeighbour) {
     m->direction = DirNone;  // marks "unchanged"
     const std::uint32_t seed = randomGenerator().SeedValue();
     m->Think();
-    EXPECT_EQ(m->direction,
-              c.name == std::string("no path: 0 below nothing") ? DirNone : c.expected);
+    EXPECT_EQ(m->direction, c.expected);
     EXPECT_EQ(randomGenerator().SeedValue(), seed);
   }
 }
