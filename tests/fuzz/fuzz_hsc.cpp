@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -32,6 +33,14 @@ class BlockProvider final : public CFileProvider {
   std::size_t size_;
 };
 
+// AdPlug is not instrumented, so libFuzzer cannot see which of the player's paths a module
+// takes; these counters tell it what the player reached: song positions, rows, speeds and the
+// kinds of cell each channel played.
+constexpr std::size_t CounterPositions = 0, CounterRows = 50, CounterSpeeds = 114,
+                      CounterModes = 131, CounterCells = 135, CounterCount = 135 + 9 * 32;
+__attribute__((used, section("__libfuzzer_extra_counters")))
+std::uint8_t playerCounters[CounterCount];
+
 class WatchedPlayer final : public ChscPlayer {
  public:
   explicit WatchedPlayer(Copl* opl) : ChscPlayer(opl) {}
@@ -40,6 +49,18 @@ class WatchedPlayer final : public ChscPlayer {
       if (c.inst >= 128) return false;
     }
     return true;
+  }
+  void markReached() const {
+    playerCounters[CounterPositions + songpos % 50] = 1;
+    playerCounters[CounterRows + pattpos % 64] = 1;
+    playerCounters[CounterSpeeds + std::min(speed, 16u)] = 1;
+    playerCounters[CounterModes + (mode6 ? 1 : 0) + (fadein ? 2 : 0)] = 1;
+    const std::uint8_t pattern = song[songpos % 50];
+    if (pattern >= 50) return;
+    for (int c = 0; c < 9; ++c) {
+      const hscnote& cell = patterns[pattern][pattpos % 64 * 9 + c];
+      playerCounters[CounterCells + c * 32 + (cell.effect >> 4) * 2 + (cell.note >= 0x80)] = 1;
+    }
   }
 };
 
@@ -85,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int tick = 0; tick < 4000; ++tick) {
     player->update();
     FUZZ_CHECK(player->instrumentsInRange());
+    player->markReached();
   }
   player->~WatchedPlayer();
 
