@@ -1,6 +1,7 @@
 # Front door of the build. CMake does the work; these targets also install what is missing.
 #   make play   set up, build, start the game      make test   set up, build, run every test
 #   make edit   start the editor                   make bench  print the performance figures
+#   make fuzz   run every fuzz target longer (FUZZ_SECONDS each, 300 by default)
 #   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
 
 SANITIZE ?=
@@ -12,8 +13,9 @@ else
 BUILD ?= build-$(subst $(comma),-,$(SANITIZE))
 endif
 DATA := $(BUILD)/data
+FUZZ_SECONDS ?= 300
 
-.PHONY: all setup configure build play edit test bench clean
+.PHONY: all setup configure build play edit test bench fuzz clean
 
 all: build
 
@@ -37,6 +39,9 @@ test: build
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+fuzz: build
+	bash tests/fuzz/run.sh $(BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build build-*

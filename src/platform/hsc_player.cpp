@@ -19,6 +19,7 @@ constexpr std::size_t OrderListOffset = 1536;  // after 128 instruments of 12 by
 constexpr std::size_t PatternsOffset = 1587;   // after the 51-byte order list
 constexpr std::size_t PatternBytes = 1152;     // 64 rows of 9 two-byte cells
 constexpr int MaxPatterns = 50;
+constexpr int MaxInstruments = 128;
 constexpr int PlayablePositions = 50;
 
 // What the loader keeps of an order entry: a pattern (below 80h) or a jump (80h + position)
@@ -125,6 +126,12 @@ bool isPlayableHscModule(const std::uint8_t* data, std::size_t size) {
   for (int position = 0; position < PlayablePositions; ++position) {
     const std::uint8_t entry = loadedOrder(order[position], patterns);
     if (entry >= 0x80 && entry != 0xff && !isPattern(entry & 0x7f)) return false;
+  }
+  // An instrument select takes the effect byte as the instrument number unchecked; past the
+  // 128 instruments the player would read its order list and patterns as instrument data.
+  const std::uint8_t* cells = data + PatternsOffset;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(patterns) * PatternBytes; at += 2) {
+    if (cells[at] >= 0x80 && cells[at + 1] >= MaxInstruments) return false;
   }
   return true;
 }

@@ -15,8 +15,8 @@ constexpr std::size_t HscMinSize = 2739;
 constexpr std::size_t HscMaxSize = 59188;
 
 // True when the player can load and play these bytes without reading outside them or its own
-// tables: a size it accepts, and an order list that starts on a pattern and whose jumps land
-// on patterns.
+// tables: a size it accepts, an order list that starts on a pattern and whose jumps land on
+// patterns, and instrument selects that name one of the 128 instruments.
 bool isPlayableHscModule(const std::uint8_t* data, std::size_t size);
 
 // A player with the module parsed and rewound, ready to hand to the mixer; null when the module

@@ -261,6 +261,9 @@ std::vector<Refused> refusedModules() {
       {"JumpsToTheEnd", withOrder(3, {0, 0x82, 0xff})},
       {"JumpsToAJump", withOrder(3, {0, 0x82, 0x81})},
       {"JumpsToAMissingPattern", withOrder(3, {0, 0x82, 5})},
+      {"SelectsInstrumentPastTheTable", Module().cell(0, 1, 0x80, 0x80).bytes},
+      {"SelectsInstrument255InALaterPattern",
+       Module(2, {0, 1}).cell(0, 0, NoteMid).cell(1, 63, 0xff, 0xff, 8).bytes},
       {"Garbage", garbage},
   };
 }
@@ -295,9 +298,11 @@ TEST(HscModuleTest, AcceptsEverySizeAndOrderListThePlayerHandles) {
   Module largest(50, {0, 49, 0x81});
   largest.bytes.push_back(0x5a);  // a stray byte after the last whole pattern is ignored
   Module jumps(3, {2, 0, 1, 0x80, 0x82});
+  Module lastInstrument = std::move(Module().cell(0, 0, 0x80, 127).cell(0, 1, NoteMid));
+  lastInstrument.bytes.push_back(0xff);  // a stray byte that looks like a select is not a cell
   ASSERT_EQ(smallest.bytes.size(), HscMinSize);
   ASSERT_EQ(largest.bytes.size(), HscMaxSize);
-  for (const Module* m : {&smallest, &largest, &jumps}) {
+  for (const Module* m : {&smallest, &largest, &jumps, &lastInstrument}) {
     EXPECT_TRUE(isPlayableHscModule(m->bytes.data(), m->bytes.size())) << m->bytes.size();
     EXPECT_NE(makeHscMusic(m->bytes.data(), m->bytes.size()), nullptr) << m->bytes.size();
   }
@@ -312,6 +317,10 @@ TEST(HscModuleTest, PlaysRandomModulesWithoutFaultAndTheSameEachRun) {
     std::vector<std::uint8_t> bytes(HscMinSize + random() % 6000);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
     bytes[1536] = 0;
+    // Instrument selects name one of the 128 instruments; anything else is refused.
+    for (std::size_t at = 1587; at + 1 < bytes.size(); at += 2) {
+      if (bytes[at] >= 0x80) bytes[at + 1] &= 0x7f;
+    }
     if (round % 2 == 0) std::fill(bytes.begin() + 1537, bytes.begin() + 1587, 0xff);
     auto a = makeHscMusic(bytes.data(), bytes.size());
     auto b = makeHscMusic(bytes.data(), bytes.size());

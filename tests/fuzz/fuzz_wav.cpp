@@ -1,0 +1,68 @@
+// Fuzzes the WAV reader: LoadSound gives the status of the first tag that is wrong, or a record
+// holding the data size and the file's samples (zeros where the file ends early); the record then
+// plays through the mixer. A refused file leaves the record as it was.
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "platform/audio_mixer.h"
+#include "sound/sound_effects.h"
+
+namespace {
+
+bool tagAt(const std::uint8_t* data, std::size_t size, std::size_t at, const char* tag) {
+  return size >= at + 4 && std::memcmp(data + at, tag, 4) == 0;
+}
+
+std::uint32_t u32At(const std::uint8_t* data, std::size_t size, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    v |= std::uint32_t{at + i < size ? data[at + i] : 0u} << 8 * i;
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace nib;
+  using namespace nib::fuzz;
+  static Scratch scratch;
+  static FuzzMachine fuzzMachine;
+  const std::string name = scratch.put("SOUND.WAV", data, size);
+
+  WaveStatus expected = WaveLoaded;
+  if (!tagAt(data, size, 0, "RIFF")) {
+    expected = WaveNoRiff;
+  } else if (!tagAt(data, size, 8, "WAVE")) {
+    expected = WaveNoWave;
+  } else if (!tagAt(data, size, 12, "fmt ")) {
+    expected = WaveNoFmt;
+  } else if (!tagAt(data, size, 36, "data")) {
+    expected = WaveNoData;
+  }
+
+  SoundRecord record;
+  record.rate = 1234;  // a refused file must not touch the record
+  const WaveStatus status = LoadSound(name, record);
+  if (expected != WaveLoaded || status == WaveNoMemory) {
+    FUZZ_CHECK(status == expected || (expected == WaveLoaded && status == WaveNoMemory));
+    FUZZ_CHECK(record.rate == 1234 && record.length == 0 && record.data == nullptr);
+    return 0;
+  }
+  FUZZ_CHECK(status == WaveLoaded);
+  const std::uint32_t n = u32At(data, size, 40);
+  FUZZ_CHECK(record.rate == static_cast<std::uint16_t>(u32At(data, size, 24)));
+  FUZZ_CHECK(record.length == n);
+  FUZZ_CHECK(n == 0 ? record.data == nullptr : record.data != nullptr && record.data->size() == n);
+  if (n > 0) {
+    const std::size_t present = size > 44 ? std::min<std::size_t>(size - 44, n) : 0;
+    FUZZ_CHECK(std::memcmp(record.data->data(), data + 44, present) == 0);
+    for (std::size_t i = present; i < n; ++i) FUZZ_CHECK((*record.data)[i] == 0);
+  }
+
+  // Whatever rate and length: the voice plays it, and the mix stays in range of its buffer.
+  PlaySound(record);
+  std::vector<std::int16_t> out(1024);
+  fuzzMachine.backend.audio()->render(out.data(), static_cast<int>(out.size()));
+  return 0;
+}
