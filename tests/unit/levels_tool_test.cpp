@@ -144,7 +144,14 @@ TEST_F(LevelsToolTest, CheckReportsEachFinding) {
          r[1] = "#" + std::string(29, '.') + "#N";
          r[2][31] = '=';
        },
-       plain, nullptr, false},
+       plain,
+       "warning: Nibblot can cross the edge from (31, 1) into (0, 1), a cell it may not "
+       "enter otherwise",
+       false},
+      {"a tunnel that ends in a Mousnter wall", [](auto& r) { r[2][0] = '=', r[2][31] = 'o'; },
+       plain, "warning: Nibblot can cross the edge from (31, 2) into (0, 2)", false},
+      {"a tunnel open on both sides", [](auto& r) { r[2][0] = '.', r[2][31] = 'o'; }, plain,
+       nullptr, false},
       {"nine Mousnters", [](auto&) {}, "normal 3 chase 3 hunt 3 bonus 0",
        "error: 9 Mousnters (3 Normal, 3 Chase, 3 Hunt); the game makes the first 8 only", true},
       {"eight Mousnters", [](auto&) {}, "normal 2 chase 3 hunt 3 bonus 0", nullptr, false},

@@ -44,8 +44,12 @@ constexpr Move Moves[4] = {{1, 0, KeyRight, DirRight},
                            {0, -1, KeyUp, DirUp},
                            {0, 1, KeyDown, DirDown}};
 
-int wrapX(int x) { return (x + MazeColumns) % MazeColumns; }
-int wrapY(int y) { return (y + MazeRows) % MazeRows; }
+int wrapX(int x) {
+  return (x + MazeColumns) % MazeColumns;
+}
+int wrapY(int y) {
+  return (y + MazeRows) % MazeRows;
+}
 
 // May an actor with `passable` step from (x, y) by `m`? Across the edge always, as CanMove says.
 bool canStep(const MazeGrid& maze, int x, int y, const Move& m, const PassableSet& passable) {

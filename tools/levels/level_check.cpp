@@ -36,6 +36,27 @@ int longestMapPath(const MazeGrid& maze, int mx, int my, int nx, int ny) {
   return longest;
 }
 
+// A cell on the edge that `steps` reaches, from which a move across the edge lands on a cell
+// outside `passable`: actors cross the edge whatever lies beyond, and then stand in a wall.
+bool crossesIntoWall(const MazeGrid& maze, const StepMap& steps, const PassableSet& passable,
+                     int& fromX, int& fromY, int& toX, int& toY) {
+  for (int x = 0; x < MazeColumns; ++x) {
+    for (int y = 0; y < MazeRows; ++y) {
+      if (steps[cellIndex(x, y)] == Unreached) continue;
+      const int across[4][2] = {{x == 0 ? MazeColumns - 1 : -1, y},
+                                {x == MazeColumns - 1 ? 0 : -1, y},
+                                {x, y == 0 ? MazeRows - 1 : -1},
+                                {x, y == MazeRows - 1 ? 0 : -1}};
+      for (const auto& a : across) {
+        if (a[0] < 0 || a[1] < 0 || passable.contains(maze.at(a[0], a[1]))) continue;
+        fromX = x, fromY = y, toX = a[0], toY = a[1];
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<Finding> checkLevel(const LevelRecord& level, bool bareMaze) {
@@ -109,6 +130,21 @@ std::vector<Finding> checkLevel(const LevelRecord& level, bool bareMaze) {
     warnings.push_back({false, "a distance map path of " + std::to_string(longest) +
                                    " steps (a one-byte map holds " + std::to_string(MaxMapSteps) +
                                    ")"});
+  }
+  struct Walker {
+    const char* name;
+    int x, y;
+    const PassableSet& passable;
+  };
+  for (const Walker& w : {Walker{"Nibblot", nx, ny, NibblotPassable},
+                          Walker{"a Mousnter", mx, my, MousnterPassable}}) {
+    int fx, fy, tx, ty;
+    if (w.x >= 0 &&
+        crossesIntoWall(maze, actorSteps(maze, w.x, w.y, w.passable), w.passable, fx, fy, tx, ty)) {
+      warnings.push_back({false, std::string(w.name) + " can cross the edge from " + at(fx, fy) +
+                                     " into " + at(tx, ty) +
+                                     ", a cell it may not enter otherwise"});
+    }
   }
   if (!bareMaze && level.counts[CountBonus] != 0) {
     warnings.push_back({false, "bonus count " + std::to_string(level.counts[CountBonus]) +
