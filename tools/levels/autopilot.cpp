@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <queue>
+#include <utility>
+#include <vector>
 
 #include "levels/maze_paths.h"
 #include "platform/headless/headless_backend.h"
@@ -34,6 +37,15 @@ constexpr int PowerSafeTicks = 800;
 // A cell is safe to walk through when the nearest Mousnter needs this many steps more than
 // Nibblot to get there; Mousnters are a little slower, but the pilot only turns at centres.
 constexpr int SafetyMargin = 2;
+// What an unsafe cell adds to a path's cost: a detour of this many steps is worth it.
+constexpr int DangerCost = 40;
+// With a Mousnter this close, a Cracker counts this many steps nearer than it is.
+constexpr int PressedSteps = 8;
+constexpr int CrackerPull = 12;
+// An unsafe way is still taken while the nearest Mousnter is farther than this.
+constexpr int FleeSteps = 5;
+// Power time above which a Mousnter close by is worth chasing.
+constexpr int HuntTicks = 2500;
 
 struct Move {
   int dx, dy;
@@ -127,41 +139,60 @@ class Pilot {
     const bool powered = nibblot.HasBits(Actor::Powered) && nibblot.powerTimer > PowerSafeTicks;
     const StepMap threat = Threat(level);
     const int nx = nibblot.x, ny = nibblot.y;
+    const int home = cellIndex(nx, ny);
+    const bool pressed = !powered && threat[home] < PressedSteps;
 
-    // Breadth first from Nibblot through cells it reaches before any Mousnter can.
-    StepMap steps;
-    steps.fill(Unreached);
+    // Cheapest paths from Nibblot, where a cell that a Mousnter may reach first costs extra
+    // and one a Mousnter is about to enter is never the first step.
+    std::array<int, MazeCells> cost, steps;
     std::array<std::uint8_t, MazeCells> firstKey{};
-    std::array<int, MazeCells> queue;
-    int head = 0, tail = 0;
-    steps[cellIndex(nx, ny)] = 0;
-    queue[tail++] = cellIndex(nx, ny);
-    int best = -1;
-    while (head < tail && best < 0) {
-      const int at = queue[head++];
+    cost.fill(1 << 30);
+    steps.fill(0);
+    using Entry = std::pair<int, int>;  // cost, cell
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    cost[home] = 0;
+    open.push({0, home});
+    int best = -1, bestScore = 1 << 30;
+    while (!open.empty()) {
+      const auto [c, at] = open.top();
+      open.pop();
+      if (c != cost[at]) continue;
+      if (c >= bestScore) break;
       const int x = at / MazeRows, y = at % MazeRows;
+      if (at != home) {
+        const TileCode code = maze.cells[at];
+        int score = 1 << 30;
+        if (code == TileFood) score = c;
+        if (code == TileCracker) score = pressed ? c - CrackerPull : c;
+        if (powered && nibblot.powerTimer > HuntTicks && threat[at] == 0 && steps[at] <= 6) {
+          score = c - 3;  // a Mousnter close by, to be eaten
+        }
+        if (score < bestScore) bestScore = score, best = at;
+      }
       for (const Move& m : Moves) {
         if (!canStep(maze, x, y, m, NibblotPassable)) continue;
         const int next = cellIndex(wrapX(x + m.dx), wrapY(y + m.dy));
-        if (steps[next] != Unreached) continue;
         const int d = steps[at] + 1;
-        if (!powered && threat[next] < d + SafetyMargin) continue;
-        steps[next] = d;
-        firstKey[next] = at == cellIndex(nx, ny) ? m.key : firstKey[at];
-        const TileCode code = maze.cells[next];
-        if (code == TileFood || code == TileCracker) {
-          best = next;
-          break;
+        int step = 1;
+        if (!powered && threat[next] < d + SafetyMargin) {
+          if (at == home && threat[next] <= 1) continue;
+          step += DangerCost;
         }
-        queue[tail++] = next;
+        if (c + step >= cost[next]) continue;
+        cost[next] = c + step;
+        steps[next] = d;
+        firstKey[next] = at == home ? m.key : firstKey[at];
+        open.push({cost[next], next});
       }
     }
-    if (best >= 0) return firstKey[best];
+    // Go when the way is safe, or when its danger lies beyond the next few steps.
+    if (best >= 0 && (cost[best] - steps[best] < DangerCost || threat[home] > FleeSteps)) {
+      return firstKey[best];
+    }
 
-    // Nothing safe to eat: step to the open neighbour farthest from the Mousnters, or stand
-    // where Nibblot is when that is farther still.
-    std::uint8_t key = KeyStop;
-    int farthest = threat[cellIndex(nx, ny)];
+    // Otherwise away: to the open neighbour farthest from the Mousnters.
+    std::uint8_t key = best >= 0 ? firstKey[best] : KeyStop;
+    int farthest = -1;
     for (const Move& m : Moves) {
       if (!canStep(maze, nx, ny, m, NibblotPassable)) continue;
       const int t = threat[cellIndex(wrapX(nx + m.dx), wrapY(ny + m.dy))];
@@ -220,22 +251,26 @@ PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t s
 
     Pilot pilot(backend, tickLimit);
     backend.pilot = &pilot;
-    GameLevel level(levelIndex);
-    for (;;) {
-      installKeyboard();
-      pilot.StartAttempt(level);
-      const std::int16_t outcome = level.Run();
-      pilot.EndAttempt();
-      removeKeyboard();
-      if (outcome == RunCaught) ++result.caught;
-      if (outcome != RunCaught) {
-        result.cleared = outcome == RunCleared;
-        break;
+    {
+      GameLevel level(levelIndex);
+      for (;;) {
+        installKeyboard();
+        pilot.StartAttempt(level);
+        const std::int16_t outcome = level.Run();
+        pilot.EndAttempt();
+        removeKeyboard();
+        if (outcome == RunCaught) ++result.caught;
+        if (outcome != RunCaught) {
+          result.cleared = outcome == RunCleared;
+          break;
+        }
+        if (level.tick >= tickLimit) break;
       }
-      if (level.tick >= tickLimit) break;
+      result.ticks = level.tick;
+      result.foodLeft = level.foodLeft;
     }
-    result.ticks = level.tick;
-    result.foodLeft = level.foodLeft;
+    // After the level is gone, as the game leaves the record: a bonus item puts its cell back.
+    result.maze = theLevelSet()[levelIndex].maze;
     backend.pilot = nullptr;
   }
   resetProgramState();

@@ -14,6 +14,7 @@ struct PilotResult {
   std::int32_t ticks = 0;  // run-loop ticks played, over all attempts
   int caught = 0;          // attempts that ended with Nibblot caught
   int foodLeft = 0;        // Food and Crackers left at the end
+  MazeGrid maze;           // as the play left it
 };
 
 // Plays `level` as level number levelIndex (0..9; levels 1..4 are world 1) from a random seed
