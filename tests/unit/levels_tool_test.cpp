@@ -111,6 +111,23 @@ TEST_F(LevelsToolTest, ShowPrintsTheCharactersOfTheNamedCodes) {
   EXPECT_EQ(shown.out, "; test.vel, level 3\n" + levelText(rows).substr(15));
 }
 
+TEST_F(LevelsToolTest, BytesBehindTheLevelsAreIgnoredAsTheGameIgnoresThem) {
+  const std::string vel = levelFileOf(levelText(baseRows()));
+  Bytes longer = contents(vel);
+  longer.insert(longer.end(), {1, 2, 3, 4, 5});
+  put(path("long.vel"), longer);
+  const ToolRun shown = run({"show", path("long.vel")});
+  EXPECT_EQ(shown.code, 0);
+  EXPECT_NE(shown.out.find("; 5 bytes behind the levels are not shown\n"), std::string::npos);
+  const ToolRun checked = run({"check", path("long.vel")});
+  EXPECT_EQ(checked.code, 0);
+  EXPECT_NE(checked.out.find(": warning: 5 bytes behind the levels (the game ignores them)\n"),
+            std::string::npos);
+  putText(path("long.txt"), shown.out);
+  ASSERT_EQ(run({"build", path("long.txt"), path("again.vel")}).code, 0);
+  EXPECT_EQ(contents(path("again.vel")), contents(vel));
+}
+
 TEST_F(LevelsToolTest, CheckReportsEachFinding) {
   struct Case {
     const char* what;
