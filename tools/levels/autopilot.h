@@ -1,0 +1,27 @@
+// A headless player for play testing levels: it steers Nibblot along the shortest safe path to
+// the nearest Food or Cracker, away from Mousnters when not powered, through the game's own
+// GameLevel and Run on the headless backend.
+#pragma once
+
+#include <cstdint>
+
+#include "level/maze.h"
+
+namespace nib::levels {
+
+struct PilotResult {
+  bool cleared = false;
+  std::int32_t ticks = 0;  // run-loop ticks played, over all attempts
+  int caught = 0;          // attempts that ended with Nibblot caught
+  int foodLeft = 0;        // Food and Crackers left at the end
+  MazeGrid maze;           // as the play left it
+};
+
+// Plays `level` as level number levelIndex (0..9; levels 1..4 are world 1) from a random seed
+// until it is cleared or `tickLimit` ticks have passed, when it gives up with Esc. Runs on a
+// headless machine of its own and puts back the program-wide state it used (the level set,
+// keyboard, distance maps, random generator, world resources).
+PilotResult playLevel(const LevelRecord& level, int levelIndex, std::uint32_t seed,
+                      std::int32_t tickLimit);
+
+}  // namespace nib::levels
