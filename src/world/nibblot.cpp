@@ -14,16 +14,6 @@
 
 namespace nib {
 
-namespace {
-
-// Plays an entry of the world's sounds; callers check SoundCardPresent. No world loaded (no
-// sound table) plays nothing rather than reading through an empty table.
-void playEffect(int index) {
-  if (soundTable) PlaySound((*soundTable)[static_cast<std::size_t>(index)]);
-}
-
-}  // namespace
-
 std::uint8_t RequestedDirection(std::uint8_t scanCode) {
   switch (scanCode & 0x7f) {
     case DirUp:
@@ -63,14 +53,14 @@ void Nibblot::Think() {
       cell = TileNothing;
       break;
     case TileCracker:
-      if (SoundCardPresent) playEffect(SoundCracker);
+      if (SoundCardPresent) playWorldSound(SoundCracker);
       --level.foodLeft;
       cell = TileNothing;
       Signal(Powered, true);
       break;
     case TileNibblotWall:
     case TileBothWall:
-      if (SoundCardPresent) playEffect(SoundDoor);
+      if (SoundCardPresent) playWorldSound(SoundDoor);
       break;
     case TileBonus:
       cell = TileNothing;  // the bonus item sees the cleared cell and turns the picture grey
@@ -95,7 +85,7 @@ const TileImage& Nibblot::SpriteFor(int dirIndex, int frameIndex) {
 }
 
 void Nibblot::Signal(std::uint8_t code, bool on) {
-  if (code == Caught && on && SoundCardPresent) playEffect(SoundCaught);
+  if (code == Caught && on && SoundCardPresent) playWorldSound(SoundCaught);
   if (code == Powered) {
     if (on) {
       PowerOn();
