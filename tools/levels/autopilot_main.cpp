@@ -15,18 +15,16 @@ int main(int argc, char** argv) {
   }
   const std::int32_t ticks = argc > 2 ? std::atoi(argv[2]) : 600000;
   const std::uint32_t seed = argc > 3 ? static_cast<std::uint32_t>(std::atoll(argv[3])) : 1;
+  // All zeros is no level file: a missing file or a wrong header leaves the set so.
   nib::LevelSet set{};
   try {
-    std::fill(set.begin(), set.end(), nib::LevelRecord{});
-    nib::LevelSet loaded = set;
-    nib::readLevelSet(argv[1], loaded);
-    if (loaded == set) {
-      std::fprintf(stderr, "nibblot-autopilot: %s: no level file read\n", argv[1]);
-      return 1;
-    }
-    set = loaded;
+    nib::readLevelSet(argv[1], set);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "nibblot-autopilot: %s\n", e.what());
+    return 1;
+  }
+  if (set == nib::LevelSet{}) {
+    std::fprintf(stderr, "nibblot-autopilot: %s: no level file read\n", argv[1]);
     return 1;
   }
   std::printf("level  cleared  ticks    caught  left\n");
