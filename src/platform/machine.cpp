@@ -95,4 +95,19 @@ void Machine::waitForKeyBytes() {
   if (now() >= nextPublish_) publish();
 }
 
+bool Machine::waitForKeyBytesUntil(std::uint64_t time) {
+  if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
+  if (takeAndDeliver()) return true;
+  publish();
+  while (now() < time) {
+    if (!backend_.waitForInputUntil(time)) throw ProgramQuit{"input ended"};
+    if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
+    if (takeAndDeliver()) {
+      if (now() >= nextPublish_) publish();
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace nib

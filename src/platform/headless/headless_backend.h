@@ -32,6 +32,9 @@ class HeadlessBackend : public Backend {
   std::uint64_t now() override { return now_; }
   void sleepUntil(std::uint64_t time) override;
   bool waitForInput() override;
+  // Bytes due or on-wait bytes as for waitForInput; otherwise the clock moves to the next timed
+  // byte or the deadline, whichever is first. False once no byte is scripted any more.
+  bool waitForInputUntil(std::uint64_t time) override;
   void takeScanBytes(std::vector<std::uint8_t>& out) override;
   void present(const Display& display) override;
   bool quitRequested() override { return quit_; }
