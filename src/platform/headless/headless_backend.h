@@ -19,6 +19,7 @@ class HeadlessBackend : public Backend {
   void scheduleBytes(std::uint64_t time, std::initializer_list<std::uint8_t> bytes);
   // Key bytes that arrive the next time the program blocks waiting for input, in order.
   void bytesOnWait(std::initializer_list<std::uint8_t> bytes);
+  void bytesOnWait(const std::vector<std::uint8_t>& bytes) { onWait_.push_back(bytes); }
   void requestQuit() { quit_ = true; }
   // A machine without an audio output (no sound card, no FM chip).
   void removeAudio() { audioPresent_ = false; }
