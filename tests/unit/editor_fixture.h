@@ -3,9 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,9 +126,10 @@ class EditorTest : public MachineTest {
   void typeText(const std::string& text) {
     for (char c : text) press(typeChar(c));
   }
-  // F4, the name, Enter.
+  // F4, the old name deleted, the new one, Enter.
   void nameFile(const std::string& name) {
     press(tap(scan::F(4)));
+    for (int i = 0; i < FileNameMax; ++i) press(tap(scan::Backspace));
     typeText(name);
     press(tap(scan::Enter));
   }
@@ -169,6 +174,36 @@ class EditorTest : public MachineTest {
     }
     return true;
   }
+};
+
+// The editor with a fresh current directory, as it runs in the data directory, so that file
+// names stay short. Removed afterwards.
+class EditorFileTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "nibblot-editor.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+
+  static void put(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::vector<std::uint8_t> contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path dir, previous;
 };
 
 }  // namespace nib
