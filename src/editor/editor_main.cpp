@@ -26,12 +26,12 @@ int EditorMain() {
   captureVgaFont();
   saveEditorFont(EditorFontFile);
   SoundCardPresent = ProbeSoundCard(SoundPort220) || ProbeSoundCard(SoundPort240);
-  setEditorMode();
-  runEditor();
   try {
+    setEditorMode();
+    runEditor();
     waitRetraceStart();
   } catch (const ProgramQuit&) {
-    // The window is already closing; the text mode is set all the same.
+    // The window was closed, which ends the editor as Alt-X does: nothing is saved.
   }
   setBiosVideoMode(BiosModeText);
   return 0;
