@@ -99,15 +99,16 @@ bool Machine::waitForKeyBytesUntil(std::uint64_t time) {
   if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
   if (takeAndDeliver()) return true;
   publish();
-  while (now() < time) {
+  bool delivered = false;
+  while (!delivered && now() < time) {
     if (!backend_.waitForInputUntil(time)) throw ProgramQuit{"input ended"};
     if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
-    if (takeAndDeliver()) {
-      if (now() >= nextPublish_) publish();
-      return true;
-    }
+    delivered = takeAndDeliver();
   }
-  return false;
+  // Nothing was drawn while the program blocked, so what was published before is still what the
+  // display holds: the next publish waits for the next retrace from now.
+  nextPublish_ = retraceStart(retraceIndex(now()) + 1);
+  return delivered;
 }
 
 }  // namespace nib
