@@ -250,6 +250,21 @@ TEST_F(EditorCommands, TestPlayAndPreviewKeysAreToldApartFromTheDrawModeKeys) {
   }
 }
 
+TEST_F(EditorCommands, AltRSetsTheModeAgainAndDrawsTheWholeScreen) {
+  worldPalette.fill(9);
+  press(typeChar('4'));
+  press(tapGrey(scan::Down));
+  press(withAlt(scan::R));
+  const EditorState s = run();
+  EXPECT_EQ(machine.display.dac, worldPalette);
+  EXPECT_EQ(px(0, 0), 25);
+  EXPECT_TRUE(textAt(494, 70, "  1  2", 10, 25));
+  EXPECT_TRUE(textAt(30, 340, "Mousnter wall  ", 10, 23));
+  EXPECT_EQ(px(29 + 48, 319), 11);
+  EXPECT_EQ(px(29, 319), 25) << "the old mark went with the mode set";
+  EXPECT_EQ(s.currentTile, 4);
+}
+
 TEST_F(EditorCommands, AltXEndsTheLoopAndKeysAfterItAreLeft) {
   press(withAlt(scan::X));
   press(typeChar('5'));
