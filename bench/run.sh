@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures. The window soak needs an X display; without one it runs on a
+# Prints the benchmark figures. The soak runs need an X display; without one they run on a
 # private Xvfb server.
 set -euo pipefail
 build=${1:-build}
@@ -17,3 +17,5 @@ echo "== window soak"
 windowed "$build/bench/window_soak"
 echo "== game soak (the real game, played for a while)"
 windowed "$build/bench/game_soak" "$build/data"
+echo "== editor soak"
+windowed "$build/bench/editor_soak" "$build/data"

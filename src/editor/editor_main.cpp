@@ -1,22 +1,39 @@
-// The editor is not built yet: it says so on the text screen and waits for a key.
+// Start-up and shut-down of the editor around its command loop.
 #include "editor/editor_main.h"
 
-#include "screen/keyboard.h"
+#include <chrono>
+
+#include "editor/editor_commands.h"
+#include "editor/editor_draw.h"
+#include "editor/editor_text.h"
+#include "platform/runtime_error.h"
 #include "screen/video.h"
+#include "screen/world.h"
+#include "sound/sound_effects.h"
+#include "world/random.h"
 
 namespace nib {
 
 namespace {
-void writeText(int column, int row, const char* text, std::uint8_t attribute) {
-  for (; *text; ++text) writeTextCell(column++, row, static_cast<std::uint8_t>(*text), attribute);
-}
+constexpr int SoundPort220 = 2;
+constexpr int SoundPort240 = 4;
 }  // namespace
 
 int EditorMain() {
+  randomGenerator().Seed(
+      static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  loadWorld(1);
+  captureVgaFont();
+  saveEditorFont(EditorFontFile);
+  SoundCardPresent = ProbeSoundCard(SoundPort220) || ProbeSoundCard(SoundPort240);
+  try {
+    setEditorMode();
+    runEditor();
+    waitRetraceStart();
+  } catch (const ProgramQuit&) {
+    // The window was closed, which ends the editor as Alt-X does: nothing is saved.
+  }
   setBiosVideoMode(BiosModeText);
-  setCursorShape(32, 32);
-  writeText(0, 0, "Nibblot 2 level editor: not built yet. Press any key to leave.", 0x07);
-  biosReadKey();
   return 0;
 }
 

@@ -3,5 +3,5 @@
 #include "platform/sdl/sdl_window.h"
 
 int main() {
-  return nib::runInWindow(nib::WindowTitle, nib::EditorMain);
+  return nib::runInWindow(nib::EditorWindowTitle, nib::EditorMain);
 }

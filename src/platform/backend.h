@@ -26,6 +26,13 @@ class Backend {
   // ever come (a headless script that ran out), which the machine treats as a quit.
   virtual bool waitForInput() = 0;
 
+  // waitForInput with a deadline: also returns once now() >= time. False as for waitForInput.
+  // The fallback only sleeps, so keys wait for the deadline; the backends wake on them.
+  virtual bool waitForInputUntil(std::uint64_t time) {
+    sleepUntil(time);
+    return true;
+  }
+
   // Moves the pending scan-code bytes, in order of arrival, to the end of `out`.
   virtual void takeScanBytes(std::vector<std::uint8_t>& out) = 0;
 

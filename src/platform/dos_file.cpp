@@ -120,6 +120,29 @@ void InputFile::close() {
   if (::close(fd) != 0) fail(errno, "close", name_);
 }
 
+void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
+  int fd;
+  do fd = name.empty() ? (errno = ENOENT, -1) : ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(errno, "open", name);
+  const std::uint8_t* in = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t put = ::write(fd, in, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const int error = put < 0 ? errno : 0;
+      ::close(fd);
+      if (put == 0 || isNoRoom(error))
+        throw RuntimeError(ErrorShortWrite, "write", name, "disk full");
+      fail(error, "write", name);
+    }
+    in += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0) fail(errno, "close", name);
+}
+
 void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
   if (name.empty()) fail(ENOENT, "create", name);
   std::string tempName;

@@ -39,4 +39,8 @@ class InputFile {
 // `name` is replaced, not written through. Errors name the target; no temporary is left behind.
 void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes);
 
+// Writes `bytes` over the start of the existing file `name`, opened read-write; what lies beyond
+// stays. A missing or write-protected file fails at the open; nothing is created.
+void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes);
+
 }  // namespace nib

@@ -95,4 +95,20 @@ void Machine::waitForKeyBytes() {
   if (now() >= nextPublish_) publish();
 }
 
+bool Machine::waitForKeyBytesUntil(std::uint64_t time) {
+  if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
+  if (takeAndDeliver()) return true;
+  publish();
+  bool delivered = false;
+  while (!delivered && now() < time) {
+    if (!backend_.waitForInputUntil(time)) throw ProgramQuit{"input ended"};
+    if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
+    delivered = takeAndDeliver();
+  }
+  // Nothing was drawn while the program blocked, so what was published before is still what the
+  // display holds: the next publish waits for the next retrace from now.
+  nextPublish_ = retraceStart(retraceIndex(now()) + 1);
+  return delivered;
+}
+
 }  // namespace nib

@@ -57,6 +57,10 @@ class Machine {
   void sleepUntil(std::uint64_t time);
   // Blocks until at least one key byte has been delivered (throws ProgramQuit if none can come).
   void waitForKeyBytes();
+  // Blocks until key bytes have been delivered (true) or the clock reaches `time` (false),
+  // whichever comes first; throws ProgramQuit as waitForKeyBytes does. For idle loops that must
+  // also wake at a moment of their own, such as a blink change.
+  bool waitForKeyBytesUntil(std::uint64_t time);
   // Hands the display to the backend now.
   void publish();
 

@@ -48,6 +48,19 @@ bool HeadlessBackend::waitForInput() {
   return false;
 }
 
+bool HeadlessBackend::waitForInputUntil(std::uint64_t time) {
+  ++blockedWaits_;
+  if (!ready_.empty() || (!timed_.empty() && timed_.front().time <= now_)) return true;
+  if (!onWait_.empty()) {
+    ready_.insert(ready_.end(), onWait_.front().begin(), onWait_.front().end());
+    onWait_.pop_front();
+    return true;
+  }
+  if (timed_.empty()) return false;
+  advanceTo(std::min(timed_.front().time, time));
+  return true;
+}
+
 void HeadlessBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
   out.insert(out.end(), ready_.begin(), ready_.end());
   ready_.clear();

@@ -20,6 +20,7 @@ class HeadlessBackend : public Backend {
   void scheduleBytes(std::uint64_t time, std::initializer_list<std::uint8_t> bytes);
   // Key bytes that arrive the next time the program blocks waiting for input, in order.
   void bytesOnWait(std::initializer_list<std::uint8_t> bytes);
+  void bytesOnWait(const std::vector<std::uint8_t>& bytes) { onWait_.push_back(bytes); }
   // Called when the program blocks for input and nothing is scripted; it may script key bytes
   // (or ask to quit) after looking at what the program shows. With no hook, or when it scripts
   // nothing, the wait ends the program as a closed window would.
@@ -41,6 +42,9 @@ class HeadlessBackend : public Backend {
   std::uint64_t now() override { return now_; }
   void sleepUntil(std::uint64_t time) override;
   bool waitForInput() override;
+  // Bytes due or on-wait bytes as for waitForInput; otherwise the clock moves to the next timed
+  // byte or the deadline, whichever is first. False once no byte is scripted any more.
+  bool waitForInputUntil(std::uint64_t time) override;
   void takeScanBytes(std::vector<std::uint8_t>& out) override;
   void present(const Display& display) override;
   bool quitRequested() override { return quit_; }

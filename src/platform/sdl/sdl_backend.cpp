@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/sdl/sdl_window.h"
 
@@ -40,6 +41,16 @@ void SdlBackend::sleepUntil(std::uint64_t time) {
 bool SdlBackend::waitForInput() {
   std::unique_lock lock(shared_.mutex);
   shared_.input.wait(lock, [this] { return !shared_.keyBytes.empty() || shared_.quit; });
+  return true;
+}
+
+// The machine's clock is CLOCK_MONOTONIC, which is also what steady_clock reads here.
+bool SdlBackend::waitForInputUntil(std::uint64_t time) {
+  const std::chrono::steady_clock::time_point deadline{
+      std::chrono::microseconds(shared_.base + time)};
+  std::unique_lock lock(shared_.mutex);
+  shared_.input.wait_until(lock, deadline,
+                           [this] { return !shared_.keyBytes.empty() || shared_.quit; });
   return true;
 }
 

@@ -13,6 +13,7 @@ class SdlBackend final : public Backend {
   std::uint64_t now() override { return monotonicMicros() - shared_.base; }
   void sleepUntil(std::uint64_t time) override;
   bool waitForInput() override;
+  bool waitForInputUntil(std::uint64_t time) override;
   void takeScanBytes(std::vector<std::uint8_t>& out) override;
   void present(const Display& display) override;
   bool quitRequested() override { return shared_.quit; }

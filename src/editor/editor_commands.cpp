@@ -1,0 +1,382 @@
+// The key tables and the commands. The full-code table is tried first, in its order; a key that
+// matches none of it is tried by its character code alone.
+#include "editor/editor_commands.h"
+
+#include <array>
+#include <string>
+
+#include "editor/editor_draw.h"
+#include "editor/editor_play.h"
+#include "editor/editor_screen.h"
+#include "editor/editor_text.h"
+#include "level/level_file.h"
+#include "platform/machine.h"
+#include "platform/runtime_error.h"
+#include "screen/keyboard.h"
+
+namespace nib {
+
+namespace {
+
+enum class Command : std::uint8_t {
+  Nothing,
+  Blink,
+  PreviousLevel,
+  NextLevel,
+  GoToLevel,
+  ToggleUserMode,
+  ToggleDrawMode,
+  SaveLevelFile,
+  SaveMazeFile,
+  Load,
+  EditFileName,
+  EditCount,
+  CopyMaze,
+  PasteMaze,
+  FillMaze,
+  PickTile,
+  SelectTile,
+  PreviousTile,
+  NextTile,
+  PlaceTile,
+  MoveUp,
+  MoveDown,
+  MoveRight,
+  MoveLeft,
+  Preview,
+  TestPlay,
+  Redraw,
+};
+
+struct KeyRow {
+  std::uint16_t key;
+  Command command;
+  std::uint8_t arg = 0;  // the level, count byte or tile the command takes
+};
+
+constexpr std::size_t FullCodeRows = 35;
+constexpr std::array<KeyRow, FullCodeRows> FullCodes = [] {
+  std::array<KeyRow, FullCodeRows> rows = {{
+      {0x0000, Command::Blink},          {0x4A2D, Command::PreviousLevel},
+      {0x4E2B, Command::NextLevel},      {0x0F00, Command::ToggleUserMode},
+      {0x3C00, Command::SaveLevelFile},  {0x3D00, Command::Load},
+      {0x3E00, Command::EditFileName},   {0x3F00, Command::EditCount, 0},
+      {0x4000, Command::EditCount, 1},   {0x4100, Command::EditCount, 2},
+      {0x4200, Command::SaveMazeFile},   {0x4300, Command::CopyMaze},
+      {0x4400, Command::PasteMaze},      {0x5200, Command::ToggleDrawMode},
+      {0x1700, Command::ToggleDrawMode}, {0x5300, Command::FillMaze},
+      {0x0F09, Command::PickTile},       {0x2F00, Command::Preview},
+      {0x1400, Command::TestPlay},       {0x1300, Command::Redraw},
+      {0x1C0D, Command::PlaceTile},      {0x4800, Command::MoveUp},
+      {0x5000, Command::MoveDown},       {0x4D00, Command::MoveRight},
+      {0x4B00, Command::MoveLeft},       {0x8100, Command::GoToLevel, 0},
+  }};
+  // Alt-1 to Alt-9: 7700h + 100h x n.
+  for (int n = 1; n <= 9; ++n) {
+    rows[static_cast<std::size_t>(25 + n)] = {static_cast<std::uint16_t>(0x7700 + 0x100 * n),
+                                              Command::GoToLevel, static_cast<std::uint8_t>(n)};
+  }
+  return rows;
+}();
+
+constexpr std::size_t CharacterRows = 22;
+constexpr std::array<KeyRow, CharacterRows> CharacterCodes = [] {
+  std::array<KeyRow, CharacterRows> rows = {{
+      {0x13, Command::SaveLevelFile},   // Ctrl-S
+      {0x0C, Command::Load},            // Ctrl-L
+      {0x0D, Command::ToggleUserMode},  // Ctrl-M
+      {0x16, Command::ToggleDrawMode},  // Ctrl-V
+      {0x2C, Command::PreviousTile},    // ,
+      {0x2E, Command::NextTile},        // .
+      {0x14, Command::TestPlay},        // Ctrl-T
+      {0x54, Command::TestPlay},        // T
+      {0x74, Command::TestPlay},        // t
+      {0x56, Command::Preview},         // V
+      {0x76, Command::Preview},         // v
+      {0x20, Command::PlaceTile},       // Space
+  }};
+  for (int d = 0; d <= 9; ++d) {
+    rows[static_cast<std::size_t>(12 + d)] = {static_cast<std::uint16_t>('0' + d),
+                                              Command::SelectTile, static_cast<std::uint8_t>(d)};
+  }
+  return rows;
+}();
+
+KeyRow selectCommand(std::uint16_t key) {
+  for (const KeyRow& row : FullCodes) {
+    if (row.key == key) return row;
+  }
+  const std::uint16_t character = key & 0xFF;
+  for (const KeyRow& row : CharacterCodes) {
+    if (row.key == character) return row;
+  }
+  return {key, Command::Nothing};
+}
+
+int column(const EditorState& s) {
+  return s.cursorX - 1;
+}
+int row(const EditorState& s) {
+  return s.cursorY - 1;
+}
+
+void drawInfoOfCursorCell(const EditorState& s) {
+  drawCellInfo(s.cellUnderCursor(), s.cursorX, s.cursorY, s.userMode);
+}
+
+// The message row: the input field's line across the lower panel, left of the mode labels.
+constexpr std::uint16_t MessageRight = 510;
+constexpr std::size_t MessageMaxLength = (MessageRight - InputFieldX) / 8;
+
+void showMessage(EditorState& s, const RuntimeError& e, const char* what) {
+  s.message = std::string(what) + " " + e.file + ": " + e.reason;
+  if (s.message.size() > MessageMaxLength) s.message.resize(MessageMaxLength);
+  editorInk = ColourLabelOn;
+  editorPaper = fillColour;
+  drawEditorText(InputFieldX, InputFieldY, s.message);
+}
+
+void wipeMessage(EditorState& s) {
+  fillRect(InputFieldX, InputFieldY, MessageRight, InputFieldY + 16, fillColour);
+  s.message.clear();
+}
+
+void wipeInputField() {
+  fillRect(InputFieldX, InputFieldY, 190, InputFieldY + 16, fillColour);
+}
+
+void placeTile(EditorState& s) {
+  TileCode& cell = s.cellUnderCursor();
+  cell = static_cast<TileCode>(s.currentTile & 0xFF);
+  drawCell(column(s), row(s), cell, s.userMode);
+}
+
+void moveCursor(EditorState& s, int dx, int dy) {
+  drawCursorMarks(column(s), row(s), ColourGrid);
+  s.cursorX = static_cast<std::int16_t>((s.cursorX - 1 + dx + MazeColumns) % MazeColumns + 1);
+  s.cursorY = static_cast<std::int16_t>((s.cursorY - 1 + dy + MazeRows) % MazeRows + 1);
+  drawInfoOfCursorCell(s);
+  drawModeLabels(s.userMode, s.drawMode);
+  if (s.drawMode) placeTile(s);
+}
+
+void changeTile(EditorState& s, std::uint16_t tile) {
+  markPaletteEntry(s.currentTile, false);
+  s.currentTile = tile;
+  markPaletteEntry(s.currentTile, true);
+}
+
+void goToLevel(EditorState& s, int level) {
+  s.currentLevel = static_cast<std::uint8_t>(level);
+  drawNameAndLevel(s.fileName, s.currentLevel);
+  drawModeLabels(s.userMode, s.drawMode);
+  drawInfoOfCursorCell(s);
+  drawCounts(s.level().counts);
+  drawMazeView(s.level().maze, s.userMode);
+}
+
+// A save or load that the system refuses costs nothing in memory: the levels stay as they were
+// and the reason is shown until the next key.
+template <typename F>
+bool guardedFileCommand(EditorState& s, const char* what, F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const RuntimeError& e) {
+    showMessage(s, e, what);
+    return false;
+  }
+}
+
+void load(EditorState& s) {
+  if (s.fileName.empty() || !fileExists(s.fileName)) return;
+  const bool loaded = guardedFileCommand(
+      s, "Not loaded:", [&s] { loadLevelFile(s.fileName, theLevelSet(), s.currentLevel); });
+  if (!loaded) return;
+  drawMazeView(s.level().maze, s.userMode);
+  drawModeLabels(s.userMode, s.drawMode);
+  drawInfoOfCursorCell(s);
+  drawCounts(s.level().counts);
+}
+
+void editFileName(EditorState& s) {
+  drawCursorMarks(column(s), row(s), ColourGrid);
+  editorPaper = fillColour;
+  editLine(InputFieldX, InputFieldY, s.fileName, FileNameMax);
+  wipeInputField();
+  drawNameAndLevel(s.fileName, s.currentLevel);
+}
+
+void editCount(EditorState& s, int k) {
+  drawCursorMarks(column(s), row(s), ColourGrid);
+  std::uint8_t& count = s.level().counts[static_cast<std::size_t>(k)];
+  std::string text = std::to_string(count);
+  editorPaper = fillColour;
+  editLine(InputFieldX, InputFieldY, text, 3);
+  wipeInputField();
+  count = countFromText(text);
+  drawCounts(s.level().counts);
+}
+
+void idle(const EditorState& s) {
+  blinkCursor(column(s), row(s));
+  // Nothing changes on the screen before a key or the next blink phase: sleep until then.
+  machine().waitForKeyBytesUntil(nextBlinkChange());
+}
+
+}  // namespace
+
+std::uint8_t countFromText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  unsigned base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return 0;  // no digits at all
+  std::uint32_t value = 0;         // only the low 8 bits are kept, so wrapping is harmless
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return 0;
+    }
+    value = value * base + digit;
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+void redrawEditor(const EditorState& s) {
+  drawEditorFrame();
+  drawMazeView(s.level().maze, s.userMode);
+  drawModeLabels(s.userMode, s.drawMode);
+  drawCounts(s.level().counts);
+  drawInfoOfCursorCell(s);
+  drawNameAndLevel(s.fileName, s.currentLevel);
+  markPaletteEntry(s.currentTile, true);
+}
+
+void carryOutCommand(EditorState& s) {
+  const KeyRow selected = selectCommand(s.lastKey);
+  switch (selected.command) {
+    case Command::Nothing:
+      break;
+    case Command::Blink:
+      idle(s);
+      break;
+    case Command::PreviousLevel:
+      goToLevel(s, s.currentLevel == 0 ? LevelCount - 1 : s.currentLevel - 1);
+      break;
+    case Command::NextLevel:
+      goToLevel(s, s.currentLevel == LevelCount - 1 ? 0 : s.currentLevel + 1);
+      break;
+    case Command::GoToLevel:
+      goToLevel(s, selected.arg);
+      break;
+    case Command::ToggleUserMode:
+      s.userMode = !s.userMode;
+      drawMazeView(s.level().maze, s.userMode);
+      drawModeLabels(s.userMode, s.drawMode);
+      drawInfoOfCursorCell(s);
+      break;
+    case Command::ToggleDrawMode:
+      s.drawMode = !s.drawMode;
+      drawModeLabels(s.userMode, s.drawMode);
+      break;
+    case Command::SaveLevelFile:
+      guardedFileCommand(s, "Not saved:", [&s] { writeLevelFile(s.fileName, theLevelSet()); });
+      break;
+    case Command::SaveMazeFile:
+      guardedFileCommand(s, "Not saved:", [&s] { writeMazeFile(s.fileName, s.level().maze); });
+      break;
+    case Command::Load:
+      load(s);
+      break;
+    case Command::EditFileName:
+      editFileName(s);
+      break;
+    case Command::EditCount:
+      editCount(s, selected.arg);
+      break;
+    case Command::CopyMaze:
+      s.clipboard = s.level().maze;
+      break;
+    case Command::PasteMaze:
+      s.level().maze = s.clipboard;
+      drawInfoOfCursorCell(s);
+      drawCounts(s.level().counts);
+      drawMazeView(s.level().maze, s.userMode);
+      break;
+    case Command::FillMaze:
+      s.level().maze.cells.fill(static_cast<TileCode>(s.currentTile & 0xFF));
+      drawMazeView(s.level().maze, s.userMode);
+      break;
+    case Command::PickTile:
+      changeTile(s, s.cellUnderCursor());
+      break;
+    case Command::SelectTile:
+      changeTile(s, selected.arg);
+      break;
+    case Command::PreviousTile:
+      changeTile(s, static_cast<std::uint16_t>(s.currentTile == 0 ? 9 : s.currentTile - 1));
+      break;
+    case Command::NextTile:
+      changeTile(s, static_cast<std::uint16_t>(s.currentTile >= 9 ? 0 : s.currentTile + 1));
+      break;
+    case Command::PlaceTile:
+      placeTile(s);
+      break;
+    case Command::MoveUp:
+      moveCursor(s, 0, -1);
+      break;
+    case Command::MoveDown:
+      moveCursor(s, 0, 1);
+      break;
+    case Command::MoveRight:
+      moveCursor(s, 1, 0);
+      break;
+    case Command::MoveLeft:
+      moveCursor(s, -1, 0);
+      break;
+    case Command::Preview:
+      previewLevel(s);
+      break;
+    case Command::TestPlay:
+      testPlay(s);
+      break;
+    case Command::Redraw:
+      setEditorMode();
+      redrawEditor(s);
+      break;
+  }
+}
+
+EditorState runEditor() {
+  resetLevelSet();
+  EditorState s;
+  s.clipboard = s.level().maze;
+  redrawEditor(s);
+  try {
+    for (;;) {
+      s.lastKey = biosKeyWaiting() ? biosReadKey() : KeyCodeNone;
+      if (s.lastKey != KeyCodeNone && !s.message.empty()) wipeMessage(s);
+      carryOutCommand(s);
+      if (s.lastKey == KeyCodeAltX) break;
+    }
+  } catch (const ProgramQuit&) {
+    // Closing the window ends the editor as Alt-X does: nothing is saved.
+  }
+  return s;
+}
+
+}  // namespace nib

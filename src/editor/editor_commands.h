@@ -1,0 +1,28 @@
+// The editor's command loop: BIOS key codes matched against the two key tables, each command
+// with exactly its redraws, and the whole-screen redraw.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "editor/editor_state.h"
+
+namespace nib {
+
+// BIOS key codes the loop acts on beyond the tables.
+constexpr std::uint16_t KeyCodeNone = 0x0000;
+constexpr std::uint16_t KeyCodeAltX = 0x2D00;
+
+// Clears the level set, starts a fresh state and redraws, then runs commands until Alt-X or the
+// window is closed. Returns the state as it was at the end.
+EditorState runEditor();
+// The command lastKey selects, with its redraws. With no key it blinks the cursor and waits in
+// the backend for a key or the next blink change.
+void carryOutCommand(EditorState& state);
+void redrawEditor(const EditorState& state);
+
+// A count field's text as a byte: blanks, an optional sign, then decimal digits or "$" and hex
+// digits, stored as the low 8 bits; empty text or anything else gives 0.
+std::uint8_t countFromText(std::string_view text);
+
+}  // namespace nib
