@@ -3,6 +3,9 @@
 # private Xvfb server.
 set -euo pipefail
 build=${1:-build}
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+{
 echo "== micro benchmarks"
 "$build/bench/micro_bench" --benchmark_min_time=0.2
 # The soaks open a real window: on the user's display, or on a private Xvfb server.
@@ -19,3 +22,8 @@ echo "== game soak (the real game, played for a while)"
 windowed "$build/bench/game_soak" "$build/data"
 echo "== editor soak"
 windowed "$build/bench/editor_soak" "$build/data"
+} 2>&1 | tee "$log" | grep -v $'^figure\t'
+
+echo
+echo "== figures ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))"
+awk -F'\t' '$1 == "figure" { printf "%-58s %-34s %s\n", $2, $3, ($4 == "-" ? "" : "goal: " $4) }' "$log"

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "../figure.h"
 #include "editor/editor_main.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -79,11 +80,14 @@ void measureIdle() {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double wall = monotonicSeconds() - t0;
   idleEnd = static_cast<std::uint64_t>(monotonicSeconds() * 1e6);
+  const double editorShare = 100 * (clockSeconds(programClock) - c0) / wall;
+  const double processShare = 100 * (processCpuSeconds() - p0) / wall;
   std::printf(
       "editor idle on its screen for %.1f s: editor thread %.2f%% of a core, whole process "
       "%.2f%% of a core\n",
-      wall, 100 * (clockSeconds(programClock) - c0) / wall,
-      100 * (processCpuSeconds() - p0) / wall);
+      wall, editorShare, processShare);
+  nib::bench::figure("editor idle: whole process / editor thread", "under 5% of a core",
+                     "%.1f%% / %.2f%% of a core", processShare, editorShare);
   std::fflush(stdout);
   typeAltX();
   for (int i = 0; i < 500 && !programEnded; ++i) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figure.h"
 #include "game/startup.h"
 #include "platform/sdl/sdl_window.h"
 #include "world/level.h"
@@ -188,6 +189,13 @@ int main(int argc, char** argv) {
       "%.1f ms mean, %.1f ms p90, %.1f ms max (one display frame is 14.3 ms at 70 Hz)\n",
       latency.size(), meanLatency, percentile(latency, 90),
       latency.empty() ? 0 : *std::max_element(latency.begin(), latency.end()));
+  using nib::bench::figure;
+  figure("start to the start-up screen shown", "-", "%.0f ms", startupMs);
+  figure("ticks per second in play (real clock)", "1,000, at least 990", "%.1f mean, %.0f lowest",
+         meanRate, rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end()));
+  figure("CPU share of the process in play", "under 10% of a core", "%.1f%% of a core", meanCpu);
+  figure("input latency, key event to the frame drawn after its tick", "under one display frame",
+         "%.1f ms mean, %.1f ms p90", meanLatency, percentile(latency, 90));
   const auto mean = [](const std::vector<double>& v) {
     return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size();
   };

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figure.h"
 #include "platform/sdl/sdl_window.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
@@ -176,5 +177,10 @@ int main() {
   std::printf("audio output: %llu callbacks of 512 frames, %llu late by over half a buffer\n",
               static_cast<unsigned long long>(stats.audioCallbacks),
               static_cast<unsigned long long>(stats.lateAudioCallbacks));
+  nib::bench::figure("present cost per frame (render thread CPU)", "never stall the 1 ms tick",
+                     "%.0f us mean, %.0f us p99", d.mean, d.p99);
+  nib::bench::figure("audio underruns (callbacks late by over half a buffer)", "none",
+                     "%llu of %llu", static_cast<unsigned long long>(stats.lateAudioCallbacks),
+                     static_cast<unsigned long long>(stats.audioCallbacks));
   return code;
 }
