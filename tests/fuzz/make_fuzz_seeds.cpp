@@ -112,6 +112,10 @@ void worldSeeds() {
     // Kind 4 (music) with the module number in bits 4 and 5.
     worldSeed(music[m], static_cast<std::uint8_t>(m << 4 | 4), dataFile(music[m]));
   }
+  // A module past 64 KB: its length is kept as 16 bits.
+  Bytes big = dataFile(music[0]);
+  big.resize(65536 + 100, 0);
+  worldSeed("big-module", 4, big);
 }
 
 void fontSeeds() {
@@ -197,6 +201,10 @@ void hscSeeds() {
   stray.push_back(0x5a);
   seed("hsc", "stray-byte", stray);
   seed("hsc", "starts-on-jump", module(2, {0x81, 0}));
+  // The largest size the player takes, so that the fuzzer tries sizes up to it.
+  Bytes largest = module(50, {0, 49, 0x81});
+  largest.push_back(0x5a);
+  seed("hsc", "fifty-patterns", largest);
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ for t in "${targets[@]}"; do
   if "$fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -artifact_prefix="$fuzz/artifacts/$t-" "$fuzz/corpus/$t" "$fuzz/seeds/$t" >"$log" 2>&1; then
     runs=$(grep -o 'Done [0-9]* runs' "$log" | grep -o '[0-9]*' || echo '?')
+    # After a long run, keep only the inputs that add coverage, so later runs start quickly.
+    if ((seconds >= 60)); then
+      rm -rf "$fuzz/corpus/$t.min" && mkdir "$fuzz/corpus/$t.min"
+      "$fuzz/fuzz_$t" -merge=1 "$fuzz/corpus/$t.min" "$fuzz/corpus/$t" >>"$log" 2>&1 &&
+        rm -rf "$fuzz/corpus/$t" && mv "$fuzz/corpus/$t.min" "$fuzz/corpus/$t"
+    fi
     echo "fuzz_$t: $runs runs in ${seconds} s, corpus $(ls "$fuzz/corpus/$t" | wc -l) files"
   else
     echo "fuzz_$t: FAILED (input saved in $fuzz/artifacts, log $log)" >&2
