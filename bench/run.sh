@@ -7,8 +7,12 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 {
 echo "== micro benchmarks"
-"$build/bench/micro_bench" --benchmark_min_time=0.2
+"$build/bench/micro_bench" --benchmark_min_time=0.2 --benchmark_color=false
 # The soaks open a real window: on the user's display, or on a private Xvfb server.
+# A machine without a sound card still gets an audio device to measure: SDL's dummy driver.
+if [[ ! -d /dev/snd && -z "${SDL_AUDIODRIVER:-}" ]]; then
+  export SDL_AUDIODRIVER=dummy
+fi
 windowed() {
   if [[ -n "${DISPLAY:-}" ]]; then
     "$@"
