@@ -19,26 +19,11 @@
 #include "../figure.h"
 #include "editor/editor_main.h"
 #include "platform/sdl/sdl_window.h"
+#include "soak_clock.h"
 
 namespace {
 
-double monotonicSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double processCpuSeconds() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double clockSeconds(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using namespace nib::bench;
 
 // The editor's own thread, for its share apart from the window and audio threads.
 std::atomic<bool> programStarted{false};

@@ -21,20 +21,17 @@
 #include "../figure.h"
 #include "game/startup.h"
 #include "platform/sdl/sdl_window.h"
+#include "soak_clock.h"
 #include "world/level.h"
 
 namespace {
+
+using namespace nib::bench;
 
 std::uint64_t monotonicMicros() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-double processCpuSeconds() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void sleepMs(int ms) {

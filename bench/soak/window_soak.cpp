@@ -20,26 +20,11 @@
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
+#include "soak_clock.h"
 
 namespace {
 
-double monotonicSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-double processCpuSeconds() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double threadCpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using namespace nib::bench;
 
 struct Summary {
   double mean = 0, sd = 0, p99 = 0, max = 0;

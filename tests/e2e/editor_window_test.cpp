@@ -55,14 +55,8 @@ class EditorWindow : public ::testing::Test {
 
   // Where planar pixel (px, py) lands in the letterboxed 4:3 picture of a screenshot.
   static std::uint32_t at(const Screenshot& s, int px, int py) {
-    int w = s.width, h = s.height;
-    if (w * 3 > h * 4) {
-      w = h * 4 / 3;
-    } else {
-      h = w * 3 / 4;
-    }
-    const int left = (s.width - w) / 2, top = (s.height - h) / 2;
-    return s.at(left + (2 * px + 1) * w / 1280, top + (2 * py + 1) * h / 800);
+    const PictureRect p = pictureIn(s);
+    return s.at(p.left + (2 * px + 1) * p.width / 1280, p.top + (2 * py + 1) * p.height / 800);
   }
 
   // How many of the 640 maze cells show `rgb` at their centre.

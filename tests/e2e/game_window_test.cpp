@@ -22,16 +22,10 @@ struct Area {
 
 // The part of the window a text cell range covers, inside the letterboxed 4:3 picture.
 Area textArea(const Screenshot& s, int col0, int row0, int col1, int row1) {
-  int w = s.width, h = s.height;
-  if (w * 3 > h * 4) {
-    w = h * 4 / 3;
-  } else {
-    h = w * 3 / 4;
-  }
-  const int left = (s.width - w) / 2, top = (s.height - h) / 2;
+  const PictureRect p = pictureIn(s);
   // Stay two pixels inside the cells, clear of the blend at their edges.
-  return {left + col0 * w / 80 + 2, top + row0 * h / 25 + 2, left + col1 * w / 80 - 2,
-          top + row1 * h / 25 - 2};
+  return {p.left + col0 * p.width / 80 + 2, p.top + row0 * p.height / 25 + 2,
+          p.left + col1 * p.width / 80 - 2, p.top + row1 * p.height / 25 - 2};
 }
 
 template <typename F>

@@ -18,6 +18,20 @@ struct Screenshot {
   void writePpm(const std::string& path) const;
 };
 
+// Where the programs' 4:3 picture lies in a screenshot of their window: letterboxed, centred.
+struct PictureRect {
+  int left, top, width, height;
+};
+inline PictureRect pictureIn(const Screenshot& s) {
+  int w = s.width, h = s.height;
+  if (w * 3 > h * 4) {
+    w = h * 4 / 3;
+  } else {
+    h = w * 3 / 4;
+  }
+  return {(s.width - w) / 2, (s.height - h) / 2, w, h};
+}
+
 class X11Session {
  public:
   X11Session();  // starts Xvfb on a free display number

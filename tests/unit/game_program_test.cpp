@@ -14,12 +14,12 @@
 #include "game/between_screens.h"
 #include "game/game_state.h"
 #include "game/startup.h"
+#include "game_fixture.h"
 #include "level/level_file.h"
 #include "level/maze.h"
 #include "machine_fixture.h"
 #include "platform/audio_mixer.h"
 #include "platform/runner.h"
-#include "scratch_dir.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
 #include "screen/memory.h"
@@ -43,22 +43,6 @@ constexpr std::uint64_t Second = 1000000;
 // Long enough after a level-number key for the level to be built and faded in.
 constexpr std::uint64_t IntoPlay = 4 * Second;
 
-void resetProgramState() {
-  resetGameState();
-  resetWorld();
-  resetKeyboardState();
-  resetPixelProcs();
-  resetHeapModel();
-  resetPauseHook();
-  resetTextState();
-  resetRandom();
-  resetLevelSet();
-  resetSavedPalette();
-  resetDistanceMaps();
-  currentFont.fill(0);
-  SoundCardPresent = false;
-}
-
 std::string rowText(const ProgramOutcome& o, int row) {
   std::string s;
   for (int c = 0; c < 80; ++c) s += static_cast<char>(o.text[(row * 80 + c) * 2]);
@@ -79,24 +63,9 @@ struct Stop {
 
 // Runs the game in a copy of the data set, answering every key wait with Space and, after a
 // level-number screen, doing what `inLevel` says at a time inside play.
-class GameProgramTest : public ScratchDirTest {
+class GameProgramTest : public GameDataTest {
  protected:
   enum class InLevel { Nothing, F12, Esc };
-
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    }
-    previous = fs::current_path();
-    fs::current_path(dir);
-    resetProgramState();
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    resetProgramState();
-    ScratchDirTest::TearDown();
-  }
 
   // Decides, at each level-number screen (by level index), what happens inside the level.
   std::function<InLevel(int)> plan = [](int) { return InLevel::F12; };
@@ -171,7 +140,6 @@ class GameProgramTest : public ScratchDirTest {
 
   HeadlessBackend backend;
   std::vector<Stop> stops;
-  fs::path previous;
 };
 
 TEST_F(GameProgramTest, ClearingEveryLevelShowsTenLevelNumbersAndTheWorldChangeOnce) {

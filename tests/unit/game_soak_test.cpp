@@ -13,12 +13,12 @@
 
 #include "game/game_state.h"
 #include "game/startup.h"
+#include "game_fixture.h"
 #include "level/maze.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
 #include "platform/runner.h"
 #include "platform/sdl/sdl_window.h"
-#include "scratch_dir.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
 #include "screen/memory.h"
@@ -34,22 +34,6 @@ namespace nib {
 namespace {
 
 namespace fs = std::filesystem;
-
-void resetProgramState() {
-  resetGameState();
-  resetWorld();
-  resetKeyboardState();
-  resetPixelProcs();
-  resetHeapModel();
-  resetPauseHook();
-  resetTextState();
-  resetRandom();
-  resetLevelSet();
-  resetSavedPalette();
-  resetDistanceMaps();
-  currentFont.fill(0);
-  SoundCardPresent = false;
-}
 
 // A key of the storm: its make code, and whether it comes with the E0 prefix.
 struct StormKey {
@@ -89,24 +73,7 @@ class Storm {
   std::vector<int> weights_;
 };
 
-class GameSoakTest : public ScratchDirTest {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    }
-    previous = fs::current_path();
-    fs::current_path(dir);
-    resetProgramState();
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    resetProgramState();
-    ScratchDirTest::TearDown();
-  }
-  fs::path previous;
-};
+using GameSoakTest = GameDataTest;
 
 TEST_F(GameSoakTest, AMillionTicksOfKeyStormsOnTheHeadlessMachine) {
   const std::uint64_t startTicks = TicksRun();

@@ -1,0 +1,31 @@
+// The clocks the soak runs read: wall time and CPU time of the process and of one thread.
+#pragma once
+
+#include <sys/resource.h>
+#include <time.h>
+
+namespace nib::bench {
+
+inline double clockSeconds(clockid_t clock) {
+  timespec ts;
+  clock_gettime(clock, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+inline double monotonicSeconds() {
+  return clockSeconds(CLOCK_MONOTONIC);
+}
+
+// CPU time of the calling thread.
+inline double threadCpuSeconds() {
+  return clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// CPU time of the whole process, every thread.
+inline double processCpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace nib::bench
