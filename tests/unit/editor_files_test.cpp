@@ -21,16 +21,6 @@ class EditorFiles : public EditorFileTest {
   static std::vector<std::uint8_t> mazeBytes(const MazeGrid& maze) {
     return std::vector<std::uint8_t>(maze.cells.begin(), maze.cells.end());
   }
-  // Level 2 with a Wall at (0, 0) and Normal count 3, made with keys.
-  void makeALevel() {
-    press(withAlt(scan::Digit(2)));
-    press(typeChar('1'));
-    press(tap(scan::Space));
-    press(tap(scan::F(5)));
-    press(tap(scan::Backspace));
-    press(typeChar('3'));
-    press(tap(scan::Enter));
-  }
 };
 
 TEST_F(EditorFiles, SavesWriteTheWholeSetOrOneMaze) {

@@ -203,6 +203,17 @@ class EditorFileTest : public EditorTest {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
+  // Level 2 changed with keys, as a designer does before saving: a Wall at (0, 0), Normal 3.
+  void makeALevel() {
+    press(withAlt(scan::Digit(2)));
+    press(typeChar('1'));
+    press(tap(scan::Space));
+    press(tap(scan::F(5)));
+    press(tap(scan::Backspace));
+    press(typeChar('3'));
+    press(tap(scan::Enter));
+  }
+
   std::filesystem::path dir, previous;
 };
 

@@ -42,19 +42,9 @@ class EditorSaveFailures : public EditorFileTest {
     return bytes;
   }
 
-  // Level 2 changed with keys, as a designer does before saving: a Wall at (0, 0), Normal 3.
-  void changeALevel() {
-    press(withAlt(scan::Digit(2)));
-    press(typeChar('1'));
-    press(tap(scan::Space));
-    press(tap(scan::F(5)));
-    press(tap(scan::Backspace));
-    press(typeChar('3'));
-    press(tap(scan::Enter));
-  }
   // What those keys leave in memory, from an editor run with them alone.
   LevelSet changedLevels() {
-    changeALevel();
+    makeALevel();
     run();
     return theLevelSet();
   }
@@ -131,7 +121,7 @@ TEST_F(EditorSaveFailures, AFailedSaveKeepsTheFileOnDiskAndTheLevelsInMemory) {
         fs::exists(folder) ? names(folder) : std::vector<std::string>{};
 
     const LevelSet inMemory = changedLevels();
-    changeALevel();
+    makeALevel();
     nameFile(r.name);
     press(tap(scan::F(2)));
     const EditorState s = run();
@@ -153,7 +143,7 @@ TEST_F(EditorSaveFailures, AFailedSaveKeepsTheFileOnDiskAndTheLevelsInMemory) {
 TEST_F(EditorSaveFailures, AWriteCutOffPartWayKeepsTheOldFileWhole) {
   put("levels.vel", oldFile());
   const LevelSet inMemory = changedLevels();
-  changeALevel();
+  makeALevel();
   nameFile("levels.vel");
   press(tap(scan::F(2)));
   const pid_t child = ::fork();
@@ -191,7 +181,7 @@ TEST_F(EditorSaveFailures, LoadsOfNamesThatAreNoLevelFileKeepTheLevelsInMemory) 
   for (const char* name : {"nowhere/levels.vel", "adir.vel", "short.vel", "maze-too-short.mzv"}) {
     SCOPED_TRACE(name);
     const LevelSet inMemory = changedLevels();
-    changeALevel();
+    makeALevel();
     nameFile(name);
     press(tap(scan::F(3)));
     run();
