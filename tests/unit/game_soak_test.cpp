@@ -128,7 +128,7 @@ TEST_F(GameSoakTest, TheThreadedWindowBackendUnderAKeyStorm) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
   std::atomic<bool> running{true};
-  std::thread typist([&running] {
+  const auto type = [&running] {
     const SDL_Scancode keys[] = {SDL_SCANCODE_SPACE, SDL_SCANCODE_UP,    SDL_SCANCODE_DOWN,
                                  SDL_SCANCODE_LEFT,  SDL_SCANCODE_RIGHT, SDL_SCANCODE_F11,
                                  SDL_SCANCODE_P,     SDL_SCANCODE_SPACE, SDL_SCANCODE_F12};
@@ -147,14 +147,21 @@ TEST_F(GameSoakTest, TheThreadedWindowBackendUnderAKeyStorm) {
       pushKey(SDL_SCANCODE_ESCAPE, true);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-  });
-  // The typist stops before the window goes, so that no event is pushed after SDL has quit.
-  // runInWindow prints the closing band; it goes with the test's output.
+  };
+  // The typist types only while the program runs: it starts once SDL is up (the program thread
+  // is started after SDL_Init), and stops before the window goes, so that it never pushes an
+  // event into an event queue being made or taken down. runInWindow prints the closing band; it
+  // goes with the test's output.
   const int code = runInWindow(WindowTitle, [&] {
-    const int gameCode = GameMain();
-    running = false;
-    typist.join();
-    return gameCode;
+    struct Typist {
+      std::atomic<bool>& running;
+      std::thread thread;
+      ~Typist() {
+        running = false;
+        thread.join();
+      }
+    } typist{running, std::thread(type)};
+    return GameMain();
   });
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("SDL_AUDIODRIVER");
