@@ -12,6 +12,7 @@ namespace {
 
 class FigureReporter : public benchmark::ConsoleReporter {
  public:
+  FigureReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) results[r.benchmark_name()] = r;
@@ -38,7 +39,7 @@ class FigureReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  FigureReporter reporter;
+  FigureReporter reporter;  // without colours, so that the figure lines stay plain
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -40,7 +40,7 @@ void sleepMs(int ms) {
 
 struct Second {
   std::uint64_t ticks;
-  double cpu;
+  double cpu, wall;  // CPU and wall seconds of the span (about one second)
 };
 std::vector<Second> seconds;  // one per second of the play phase
 std::uint64_t playFrom = 0, playTo = 0;
@@ -74,7 +74,7 @@ void drive() {
   const KeySym steer[] = {XK_Left, XK_Up, XK_Right, XK_Down};
   playFrom = monotonicMicros();
   std::uint64_t lastTicks = nib::TicksRun();
-  double lastCpu = processCpuSeconds();
+  double lastCpu = processCpuSeconds(), lastWall = monotonicSeconds();
   for (int s = 0; s < 12; ++s) {
     for (int k = 0; k < 5; ++k) {
       press(d, steer[(s * 5 + k) % 4], 50);
@@ -82,7 +82,9 @@ void drive() {
     }
     const std::uint64_t ticks = nib::TicksRun();
     const double cpu = processCpuSeconds();
-    seconds.push_back({ticks - lastTicks, cpu - lastCpu});
+    const double wall = monotonicSeconds();
+    seconds.push_back({ticks - lastTicks, cpu - lastCpu, wall - lastWall});
+    lastWall = wall;
     lastTicks = ticks;
     lastCpu = cpu;
   }
@@ -143,8 +145,8 @@ int main(int argc, char** argv) {
   std::vector<double> rates, cpu;
   for (std::size_t i = 1; i + 1 < seconds.size(); ++i) {
     if (seconds[i - 1].ticks > 0 && seconds[i].ticks > 0 && seconds[i + 1].ticks > 0) {
-      rates.push_back(seconds[i].ticks);
-      cpu.push_back(100 * seconds[i].cpu);
+      rates.push_back(seconds[i].ticks / seconds[i].wall);
+      cpu.push_back(100 * seconds[i].cpu / seconds[i].wall);
     }
   }
   const double meanRate =
