@@ -1,6 +1,5 @@
-// OpenGL presentation: the frame as a texture, drawn "sharp bilinear" into the letterboxed 4:3
-// picture: as if scaled nearest-neighbour to a whole multiple, then linearly to the window. A
-// fragment shader does both in one pass; without shaders, a framebuffer holds the multiple.
+// OpenGL presentation: the frame as a texture, nearest-neighbour into a whole-multiple
+// framebuffer, then linear into the letterboxed 4:3 picture.
 #include "platform/sdl/gl_render_thread.h"
 
 #include <SDL_opengl.h>
@@ -37,20 +36,6 @@ struct GlFunctions {
   void(APIENTRY* BindFramebuffer)(GLenum, GLuint);
   void(APIENTRY* FramebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint);
   GLenum(APIENTRY* CheckFramebufferStatus)(GLenum);
-  GLuint(APIENTRY* CreateShader)(GLenum);
-  void(APIENTRY* ShaderSource)(GLuint, GLsizei, const GLchar* const*, const GLint*);
-  void(APIENTRY* CompileShader)(GLuint);
-  void(APIENTRY* GetShaderiv)(GLuint, GLenum, GLint*);
-  void(APIENTRY* DeleteShader)(GLuint);
-  GLuint(APIENTRY* CreateProgram)();
-  void(APIENTRY* AttachShader)(GLuint, GLuint);
-  void(APIENTRY* LinkProgram)(GLuint);
-  void(APIENTRY* GetProgramiv)(GLuint, GLenum, GLint*);
-  void(APIENTRY* DeleteProgram)(GLuint);
-  void(APIENTRY* UseProgram)(GLuint);
-  GLint(APIENTRY* GetUniformLocation)(GLuint, const GLchar*);
-  void(APIENTRY* Uniform1i)(GLint, GLint);
-  void(APIENTRY* Uniform2f)(GLint, GLfloat, GLfloat);
 
   bool load() {
     bool ok = true;
@@ -80,64 +65,18 @@ struct GlFunctions {
     get(FramebufferTexture2D, "glFramebufferTexture2D");
     get(CheckFramebufferStatus, "glCheckFramebufferStatus");
     hasFramebuffers = ok;
-    ok = true;
-    get(CreateShader, "glCreateShader");
-    get(ShaderSource, "glShaderSource");
-    get(CompileShader, "glCompileShader");
-    get(GetShaderiv, "glGetShaderiv");
-    get(DeleteShader, "glDeleteShader");
-    get(CreateProgram, "glCreateProgram");
-    get(AttachShader, "glAttachShader");
-    get(LinkProgram, "glLinkProgram");
-    get(GetProgramiv, "glGetProgramiv");
-    get(DeleteProgram, "glDeleteProgram");
-    get(UseProgram, "glUseProgram");
-    get(GetUniformLocation, "glGetUniformLocation");
-    get(Uniform1i, "glUniform1i");
-    get(Uniform2f, "glUniform2f");
-    hasShaders = ok;
     return core;
   }
   bool hasFramebuffers = false;
-  bool hasShaders = false;
 };
-
-// Bilinear sampling of the nearest-neighbour multiple, worked out on the source itself: inside a
-// source texel the colour is the texel's own, and only where a pixel of the multiple meets the
-// next texel do the two blend, with the weight that pixel of the multiple would give. The picture
-// is the same to the bit as the two-pass way's, in one pass over the window instead of one over
-// the (larger) multiple and another over the window, which matters most to software OpenGL.
-constexpr const char* SharpVertexShader = R"(#version 110
-void main() {
-  gl_TexCoord[0] = gl_MultiTexCoord0;
-  gl_Position = gl_Vertex;
-}
-)";
-constexpr const char* SharpFragmentShader = R"(#version 110
-uniform sampler2D source;
-uniform vec2 sourceSize;
-uniform vec2 multiple;
-void main() {
-  vec2 t = gl_TexCoord[0].xy * sourceSize * multiple - 0.5;
-  vec2 first = floor(t);
-  vec2 weight = t - first;
-  vec2 next = first + 1.0;
-  vec2 texel = floor(next / multiple);
-  vec2 crossing = step(abs(next - texel * multiple), vec2(0.25));
-  vec2 at = texel + mix(vec2(0.5), weight - 0.5, crossing);
-  gl_FragColor = texture2D(source, at / sourceSize);
-}
-)";
 
 class GlPresenter {
  public:
   explicit GlPresenter(GlFunctions& gl) : gl_(gl) {
     gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture_);
     gl_.Enable(GL_TEXTURE_2D);
-    if (gl_.hasShaders) sharp_ = buildSharpProgram();
   }
   ~GlPresenter() {
-    if (sharp_) gl_.DeleteProgram(sharp_);
     if (framebuffer_) gl_.DeleteFramebuffers(1, &framebuffer_);
     if (scaled_) gl_.DeleteTextures(1, &scaled_);
     if (source_) gl_.DeleteTextures(1, &source_);
@@ -148,7 +87,6 @@ class GlPresenter {
     renderShown(frame, retraces, pixels_);
     if (!source_ || sourceW_ != w || sourceH_ != h) {
       makeTexture(source_, w, h, GL_NEAREST);
-      sourceFilter_ = GL_NEAREST;
       sourceW_ = w;
       sourceH_ = h;
     }
@@ -156,10 +94,8 @@ class GlPresenter {
     gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
 
     const PictureLayout p = layoutPicture(outW, outH, w, h);
-    const bool onePass = !p.exact && sharp_ != 0;
-    setSourceFilter(onePass ? GL_LINEAR : GL_NEAREST);
     const int sw = w * p.scaleX, sh = h * p.scaleY;
-    const bool sharpStep = !p.exact && !onePass && gl_.hasFramebuffers && sw <= maxTexture_ &&
+    const bool sharpStep = !p.exact && gl_.hasFramebuffers && sw <= maxTexture_ &&
                            sh <= maxTexture_ && ensureScaled(sw, sh);
     if (sharpStep) {
       gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -173,16 +109,7 @@ class GlPresenter {
     gl_.Clear(GL_COLOR_BUFFER_BIT);
     gl_.Viewport(p.x, outH - p.y - p.h, p.w, p.h);
     gl_.BindTexture(GL_TEXTURE_2D, sharpStep ? scaled_ : source_);
-    if (onePass) {
-      gl_.UseProgram(sharp_);
-      gl_.Uniform1i(gl_.GetUniformLocation(sharp_, "source"), 0);
-      gl_.Uniform2f(gl_.GetUniformLocation(sharp_, "sourceSize"), static_cast<GLfloat>(w),
-                    static_cast<GLfloat>(h));
-      gl_.Uniform2f(gl_.GetUniformLocation(sharp_, "multiple"), static_cast<GLfloat>(p.scaleX),
-                    static_cast<GLfloat>(p.scaleY));
-    }
     quad(sharpStep);
-    if (onePass) gl_.UseProgram(0);
   }
 
  private:
@@ -194,48 +121,6 @@ class GlPresenter {
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-  }
-
-  void setSourceFilter(GLint filter) {
-    if (filter == sourceFilter_) return;
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    sourceFilter_ = filter;
-  }
-
-  // The one-pass program, or 0 when it does not compile or link (the two-pass way is used then).
-  GLuint buildSharpProgram() {
-    const auto compile = [this](GLenum kind, const char* text) -> GLuint {
-      const GLuint shader = gl_.CreateShader(kind);
-      if (!shader) return 0;
-      gl_.ShaderSource(shader, 1, &text, nullptr);
-      gl_.CompileShader(shader);
-      GLint compiled = GL_FALSE;
-      gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-      if (compiled != GL_TRUE) {
-        gl_.DeleteShader(shader);
-        return 0;
-      }
-      return shader;
-    };
-    const GLuint vertex = compile(GL_VERTEX_SHADER, SharpVertexShader);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, SharpFragmentShader);
-    GLuint program = 0;
-    if (vertex && fragment) {
-      program = gl_.CreateProgram();
-      gl_.AttachShader(program, vertex);
-      gl_.AttachShader(program, fragment);
-      gl_.LinkProgram(program);
-      GLint linked = GL_FALSE;
-      gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
-      if (linked != GL_TRUE) {
-        gl_.DeleteProgram(program);
-        program = 0;
-      }
-    }
-    if (vertex) gl_.DeleteShader(vertex);
-    if (fragment) gl_.DeleteShader(fragment);
-    return program;
   }
 
   bool ensureScaled(int w, int h) {
@@ -270,8 +155,6 @@ class GlPresenter {
   GlFunctions& gl_;
   GLint maxTexture_ = 2048;
   GLuint source_ = 0, scaled_ = 0, framebuffer_ = 0;
-  GLuint sharp_ = 0;  // the one-pass program; 0 without shaders
-  GLint sourceFilter_ = GL_NEAREST;
   int sourceW_ = 0, sourceH_ = 0, scaledW_ = 0, scaledH_ = 0;
   std::vector<std::uint32_t> pixels_;
 };
