@@ -160,7 +160,7 @@ TEST_F(DatasetScreenFontsSoundsTest, SoundsLoadAndAreAudibleWithoutClipping) {
   }
 }
 
-TEST_F(DatasetScreenFontsSoundsTest, PlaceholderLevelsEachHaveOneHomeOfEachKindAndThingsToEat) {
+TEST_F(DatasetScreenFontsSoundsTest, TheTenLevelsEachHaveOneHomeOfEachKindAndThingsToEat) {
   EXPECT_EQ(std::filesystem::file_size(dataFile("NIBBLOT.VEL")), LevelFileSize);
   LevelSet set{};
   readLevelSet(dataFile("NIBBLOT.VEL"), set);
