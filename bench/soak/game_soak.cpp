@@ -93,6 +93,10 @@ void drive() {
   XCloseDisplay(d);
 }
 
+double mean(const std::vector<double>& v) {
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+}
+
 template <typename T>
 T percentile(std::vector<T> v, int p) {
   if (v.empty()) return T{};
@@ -149,10 +153,7 @@ int main(int argc, char** argv) {
       cpu.push_back(100 * seconds[i].cpu / seconds[i].wall);
     }
   }
-  const double meanRate =
-      rates.empty() ? 0 : std::accumulate(rates.begin(), rates.end(), 0.0) / rates.size();
-  const double meanCpu =
-      cpu.empty() ? 0 : std::accumulate(cpu.begin(), cpu.end(), 0.0) / cpu.size();
+  const double meanRate = mean(rates), meanCpu = mean(cpu);
 
   // Latency: key event to the first present of a frame published at least half a tick after the
   // program took the key's bytes, so that the tick reading the key had run when it was drawn.
@@ -174,8 +175,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const double meanLatency =
-      latency.empty() ? 0 : std::accumulate(latency.begin(), latency.end(), 0.0) / latency.size();
+  const double meanLatency = mean(latency);
 
   std::printf("start to the start-up screen shown: %.0f ms\n", startupMs);
   std::printf(
@@ -195,9 +195,6 @@ int main(int argc, char** argv) {
   figure("CPU share of the process in play", "under 10% of a core", "%.1f%% of a core", meanCpu);
   figure("input latency, key event to the frame drawn after its tick", "under one display frame",
          "%.1f ms mean, %.1f ms p90", meanLatency, percentile(latency, 90));
-  const auto mean = [](const std::vector<double>& v) {
-    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size();
-  };
   std::printf(
       "  of which: event to the program taking it %.2f ms, to the next frame published %.1f ms, "
       "to that frame presented %.1f ms (means)\n",

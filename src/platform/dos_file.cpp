@@ -45,6 +45,21 @@ bool isNoRoom(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
+// Writes every byte to fd: 0, or the error that stopped it (ENOSPC when the disk took no more).
+int writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* in = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, in, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    in += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 // A fresh name beside the target. Collisions are only retried, never trusted (O_EXCL).
 std::string temporaryName(const std::string& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
@@ -125,20 +140,10 @@ void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> b
   do fd = name.empty() ? (errno = ENOENT, -1) : ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) fail(errno, "open", name);
-  const std::uint8_t* in = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t put = ::write(fd, in, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int error = put < 0 ? errno : 0;
-      ::close(fd);
-      if (put == 0 || isNoRoom(error))
-        throw RuntimeError(ErrorShortWrite, "write", name, "disk full");
-      fail(error, "write", name);
-    }
-    in += put;
-    left -= static_cast<std::size_t>(put);
+  if (const int error = writeAll(fd, bytes); error != 0) {
+    ::close(fd);
+    if (isNoRoom(error)) throw RuntimeError(ErrorShortWrite, "write", name, "disk full");
+    fail(error, "write", name);
   }
   if (::close(fd) != 0) fail(errno, "close", name);
 }
@@ -155,18 +160,9 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
     throw RuntimeError(code, operation, name, reason ? reason : std::strerror(code));
   };
 
-  const std::uint8_t* in = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t put = ::write(fd, in, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      int error = put < 0 ? errno : 0;
-      if (put == 0 || isNoRoom(error)) abandon(ErrorShortWrite, "write", "disk full");
-      abandon(error, "write", nullptr);
-    }
-    in += put;
-    left -= static_cast<std::size_t>(put);
+  if (const int error = writeAll(fd, bytes); error != 0) {
+    if (isNoRoom(error)) abandon(ErrorShortWrite, "write", "disk full");
+    abandon(error, "write", nullptr);
   }
   // Data the disk could not take may only show up here.
   if (::fsync(fd) != 0) {

@@ -12,9 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace nib;
   using namespace nib::fuzz;
   static Scratch scratch;
-  static FuzzMachine fuzzMachine;
-  static const bool graphics = (setBiosVideoMode(BiosModeGraphics), true);
-  (void)graphics;
+  static FuzzMachine fuzzMachine(true);
   const std::string name = scratch.put("FONT.FNT", data, size);
 
   try {

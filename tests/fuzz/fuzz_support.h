@@ -14,6 +14,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "screen/video.h"
 
 namespace nib::fuzz {
 
@@ -60,8 +61,11 @@ class Scratch {
   std::filesystem::path dir_;
 };
 
-// A headless machine made active for the whole run.
+// A headless machine made active for the whole run, in the 320 x 200 mode when asked.
 struct FuzzMachine {
+  explicit FuzzMachine(bool graphics = false) {
+    if (graphics) setBiosVideoMode(BiosModeGraphics);
+  }
   HeadlessBackend backend;
   Machine machine{backend};
   MachineScope scope{machine};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,14 @@ constexpr std::uint64_t Second = 1000000;
 // Long enough after a level-number key for the level to be built and faded in.
 constexpr std::uint64_t IntoPlay = 4 * Second;
 
-std::string rowText(const ProgramOutcome& o, int row) {
+// Row `row` of a text screen's cells (character, attribute pairs) as text.
+std::string rowText(std::span<const std::uint8_t> cells, int row) {
   std::string s;
-  for (int c = 0; c < 80; ++c) s += static_cast<char>(o.text[(row * 80 + c) * 2]);
+  for (int c = 0; c < 80; ++c) s += static_cast<char>(cells[(row * 80 + c) * 2]);
   return s;
+}
+std::string rowText(const ProgramOutcome& o, int row) {
+  return rowText(o.text, row);
 }
 
 std::string padded(const std::string& text, std::size_t width = 80) {
@@ -295,9 +300,7 @@ TEST_F(GameProgramTest, WithoutASoundCardNothingSoundsAndTheGameStillEnds) {
   EXPECT_FALSE(SoundCardPresent);
   EXPECT_EQ(levelNumberScreens(), (std::vector<int>{1, 2, 3, 4, 5}));
   ASSERT_FALSE(stops.empty());
-  ProgramOutcome startScreen;
-  std::copy(stops[0].text.begin(), stops[0].text.end(), startScreen.text.begin());
-  EXPECT_EQ(rowText(startScreen, 4), padded(padded("Sound card: ", 20) + "Not found."));
+  EXPECT_EQ(rowText(stops[0].text, 4), padded(padded("Sound card: ", 20) + "Not found."));
   expectClosingBand(o);
 }
 
@@ -348,9 +351,7 @@ TEST_F(GameProgramTest, StartUpScreenRowsColumnsAndAttributes) {
     const ProgramOutcome o = runProgram(fresh, GameMain);
     EXPECT_EQ(o.exitCode, 0);
     ASSERT_EQ(shown.size(), o.text.size());
-    ProgramOutcome screen;
-    std::copy(shown.begin(), shown.end(), screen.text.begin());
-    for (const auto& [row, text] : r.rows) EXPECT_EQ(rowText(screen, row), padded(text)) << row;
+    for (const auto& [row, text] : r.rows) EXPECT_EQ(rowText(shown, row), padded(text)) << row;
     for (const auto& [row, inks] : attributes) {
       const std::uint8_t first = shown[row * 160 + 1], right = shown[row * 160 + 79 * 2 + 1];
       EXPECT_EQ(first, inks.front()) << "row " << row;
