@@ -37,14 +37,16 @@ TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
   static std::vector<std::uint8_t> held;
   typed.clear();
   held.clear();
-  std::atomic<bool> started{false};
+  std::atomic<bool> started{false}, typing{false};
   std::thread typist([&] {
     while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     pushKey(SDL_SCANCODE_LEFT, true);  // during play: seen in KeyState
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     pushKey(SDL_SCANCODE_LEFT, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The rest is typed for the BIOS, once the game's handler is gone: keys that came while it
+    // was installed would be its own, and the reads below would wait for ever on a slow run.
+    while (!typing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (SDL_Scancode c : {SDL_SCANCODE_H, SDL_SCANCODE_I, SDL_SCANCODE_RETURN}) {
       pushKey(c, true);
       pushKey(c, false);
@@ -61,6 +63,7 @@ TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
       if (KeyState[0x4B] != last) held.push_back(last = KeyState[0x4B]);
     }
     removeKeyboard();
+    typing = true;
     setBiosVideoMode(BiosModeText);
     for (int i = 0; i < 3; ++i) typed.push_back(biosReadKey());
     return 0;
