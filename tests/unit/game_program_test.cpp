@@ -408,6 +408,12 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
          ASSERT_EQ(::mkfifo("NIBBLOT.VEL", 0644), 0);
        },
        2, "Runtime error 2: open NIBBLOT.VEL: No such file or directory"},
+      {"a folder",
+       [] {
+         fs::remove("NIBBLOT.VEL");
+         fs::create_directory("NIBBLOT.VEL");
+       },
+       21, "Runtime error 21: open NIBBLOT.VEL: Is a directory"},
       {"a maze file", [] { writeMazeFile("NIBBLOT.VEL", MazeGrid{}); }, 1,
        "Runtime error 1: read NIBBLOT.VEL: not a level file"},
       {"short", [] { ScratchDirTest::put("NIBBLOT.VEL", Bytes(10, 0)); }, 1,
@@ -425,7 +431,7 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
     SCOPED_TRACE(r.what);
     resetProgramState();
     stops.clear();
-    fs::remove("NIBBLOT.VEL");
+    fs::remove_all("NIBBLOT.VEL");
     put("NIBBLOT.VEL", good);
     r.prepare();
     const ProgramOutcome o = run();
