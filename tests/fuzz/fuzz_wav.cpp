@@ -67,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (n > 0) {
     const std::size_t present = size > 44 ? std::min<std::size_t>(size - 44, n) : 0;
     FUZZ_CHECK(std::memcmp(record.data->data(), data + 44, present) == 0);
-    for (std::size_t i = present; i < n; ++i) FUZZ_CHECK((*record.data)[i] == 0);
+    // Up to 16 MiB of zeros: compared a block at a time, so large sounds stay quick to check.
+    static const std::vector<std::uint8_t> zeros(1 << 16, 0);
+    for (std::size_t at = present; at < n; at += zeros.size()) {
+      const std::size_t len = std::min<std::size_t>(zeros.size(), n - at);
+      FUZZ_CHECK(std::memcmp(record.data->data() + at, zeros.data(), len) == 0);
+    }
   }
 
   // Whatever rate and length: the voice plays it, and the mix stays in range of its buffer.
