@@ -128,12 +128,17 @@ void drawInfoOfCursorCell(const EditorState& s) {
 constexpr std::uint16_t MessageRight = 510;
 constexpr std::size_t MessageMaxLength = (MessageRight - InputFieldX) / 8;
 
+// The message's colours are its own: the input field, drawn in whatever ink was set before, must
+// not take them on.
 void showMessage(EditorState& s, const RuntimeError& e, const char* what) {
   s.message = std::string(what) + " " + e.file + ": " + e.reason;
   if (s.message.size() > MessageMaxLength) s.message.resize(MessageMaxLength);
+  const std::uint8_t ink = editorInk, paper = editorPaper;
   editorInk = ColourLabelOn;
   editorPaper = fillColour;
   drawEditorText(InputFieldX, InputFieldY, s.message);
+  editorInk = ink;
+  editorPaper = paper;
 }
 
 void wipeMessage(EditorState& s) {

@@ -9,8 +9,12 @@
 
 namespace nib {
 
-// True when the file opens read-only and closes again. Errors are swallowed; directories and
-// empty names count as missing.
+// Only regular files are data files. Anything else at a name (a folder, a FIFO, a socket, a
+// device) is opened without waiting, if at all, and counts as missing: a folder fails with
+// EISDIR, the others with ENOENT.
+
+// True when the file opens read-only and closes again. Errors are swallowed; directories,
+// non-regular files and empty names count as missing.
 bool canOpenForReading(const std::string& name);
 
 // A file opened read-only, read from the start in one pass.
@@ -34,13 +38,23 @@ class InputFile {
   int fd_ = -1;
 };
 
-// Replaces the file `name` with `bytes`: written to a new file in the same directory, synced,
-// then renamed over the target, so a failed save leaves the old file as it was. A symlink at
-// `name` is replaced, not written through. Errors name the target; no temporary is left behind.
+// Saves `bytes` as the file `name`, so that a failed save leaves the old file as it was and no
+// temporary behind. A symlink is followed (once) and its target saved; the link stays. A new
+// file gets the mode any new file gets; an existing one keeps its mode, and its owner and group
+// where this user may set them. The bytes go to a hidden temporary beside the file, are synced,
+// and the temporary is renamed over it; stale temporaries of the same name are removed first.
+// A file with several hard links is written in place instead, so the links stay one file.
+// Refused before anything is written: a file this user may not write, or one without any
+// write bit (even for root), with EACCES; a folder (EISDIR) or other non-regular file.
+// Errors name `name`; a write past the file size limit gives 101 "file too large".
 void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes);
 
-// Writes `bytes` over the start of the existing file `name`, opened read-write; what lies beyond
-// stays. A missing or write-protected file fails at the open; nothing is created.
+// Writes `bytes` over the start of the existing regular file `name`, opened read-write; what
+// lies beyond stays. A missing, non-regular or write-protected file fails at the open; nothing
+// is created.
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// A write past the file size limit then fails with EFBIG instead of ending the program.
+void ignoreFileSizeSignal();
 
 }  // namespace nib

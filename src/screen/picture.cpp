@@ -1,6 +1,9 @@
 // CEL pictures: reading them whole and checked, drawing them pixel by pixel.
 #include "screen/picture.h"
 
+#include <algorithm>
+
+#include "platform/display.h"
 #include "platform/dos_file.h"
 #include "platform/runtime_error.h"
 #include "screen/video.h"
@@ -33,11 +36,10 @@ void loadPicture(const std::string& name, PictureRef& picture) {
   if (height == 0) refuse(name, "not a picture: no rows");
   // 64-bit quotient: the pixel count is checked before anything is narrowed to 16 bits.
   const std::uint64_t width = (size - CelHeadSize) / height;
-  if (width == 0) refuse(name, "not a picture: no columns");
   const std::uint64_t pixels = width * height;
-  if (pixels > PictureMaxPixels) refuse(name, "picture larger than the screen");
+  if (pixels > PictureMaxPixels) refuse(name, "picture too large");
 
-  // At most 4 + 64,000 bytes: the size fits the 16 bits the heap asks for.
+  // At most 4 + 65,531 bytes: the size fits the 16 bits the heap asks for.
   HeapBlock block = safeAllocBlock(static_cast<std::uint16_t>(4 + pixels));
   if (block == nullptr) {
     file.close();
@@ -47,10 +49,10 @@ void loadPicture(const std::string& name, PictureRef& picture) {
   loaded->height = static_cast<std::uint16_t>(height);
   loaded->width = static_cast<std::uint16_t>(width);
   std::uint8_t* head = block->data();
-  head[0] = loaded->height & 0xFF;
-  head[1] = loaded->height >> 8;
-  head[2] = loaded->width & 0xFF;
-  head[3] = loaded->width >> 8;
+  head[0] = static_cast<std::uint8_t>(loaded->height & 0xFF);
+  head[1] = static_cast<std::uint8_t>(loaded->height >> 8);
+  head[2] = static_cast<std::uint8_t>(loaded->width & 0xFF);
+  head[3] = static_cast<std::uint8_t>(loaded->width >> 8);
   file.seek(CelHeadSize);
   file.read(head + 4, pixels);
   file.close();
@@ -64,10 +66,14 @@ void drawPicture(std::uint16_t x, std::uint16_t y, const Picture* picture) {
   if (picture == nullptr) return;
   const std::span<const std::uint8_t> pixels = picture->pixels();
   if (pixels.empty()) return;  // no sizes, or a block that falls short of them
-  const std::uint8_t* pixel = pixels.data();
-  for (std::uint16_t r = 0; r < picture->height; ++r) {
-    for (std::uint16_t c = 0; c < picture->width; ++c) {
-      putPixelProc(static_cast<std::uint16_t>(x + c), static_cast<std::uint16_t>(y + r), *pixel++);
+  if (x >= FrameWidth || y >= FrameHeight) return;
+  const int columns = std::min(int{picture->width}, FrameWidth - x);
+  const int rows = std::min(int{picture->height}, FrameHeight - y);
+  for (int r = 0; r < rows; ++r) {
+    const std::uint8_t* pixel =
+        pixels.data() + std::size_t{picture->width} * static_cast<std::size_t>(r);
+    for (int c = 0; c < columns; ++c) {
+      putPixelProc(static_cast<std::uint16_t>(x + c), static_cast<std::uint16_t>(y + r), pixel[c]);
     }
   }
 }

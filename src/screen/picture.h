@@ -15,8 +15,8 @@ namespace nib {
 constexpr std::uint32_t CelHeadSize = 800;
 constexpr std::uint32_t CelPaletteOffset = 32;
 constexpr std::uint32_t CelHeightOffset = 4;
-// The largest picture accepted: the whole graphics frame.
-constexpr std::uint32_t PictureMaxPixels = 320 * 200;
+// The largest picture the format holds: its block of 4 + width x height bytes is sized in 16 bits.
+constexpr std::uint32_t PictureMaxPixels = 0xFFFF - 4;
 
 struct Picture {
   std::uint16_t height = 0;
@@ -33,12 +33,15 @@ struct Picture {
 using PictureRef = std::unique_ptr<Picture>;
 
 // Releases what `picture` holds, then loads the named file into it. The width is what the bytes
-// after the head give for the header's height. When the heap has no block of 4 + width x height
-// bytes, `picture` is left empty. A missing, short or malformed file throws RuntimeError.
+// after the head give for the header's height, so bytes past the pixel block widen it; fewer
+// pixel bytes than rows make a picture of width 0. When the heap has no block of
+// 4 + width x height bytes, `picture` is left empty. A missing file, one shorter than its head,
+// one of height 0 or one of more than PictureMaxPixels pixels throws RuntimeError.
 void loadPicture(const std::string& name, PictureRef& picture);
 
-// Every pixel, colour 0 included, at (x + column, y + row); coordinates wrap in 16 bits and
-// pixels off the frame are the pixel writer's to drop. An empty reference draws nothing.
+// Every pixel, colour 0 included, at (x + column, y + row), clipped to the 320 x 200 frame: a
+// picture wider than the frame never wraps onto the next row or round to the left edge. An empty
+// reference or a picture of width or height 0 draws nothing.
 void drawPicture(std::uint16_t x, std::uint16_t y, const Picture* picture);
 inline void drawPicture(std::uint16_t x, std::uint16_t y, const PictureRef& picture) {
   drawPicture(x, y, picture.get());

@@ -1,8 +1,6 @@
 // World resources: loading in the fixed order, release, the tile table and tile drawing.
 #include "screen/world.h"
 
-#include <cstdio>
-
 #include "platform/display.h"
 #include "platform/dos_file.h"
 #include "screen/memory.h"
@@ -28,16 +26,10 @@ void loadPalette(const char* name) {
   file.close();
 }
 
-// A sound that does not load costs only that sound, so the program goes on without it.
+// A sound that does not load costs only that sound, silently: the program goes on without it.
 void loadSounds() {
   soundTable = std::make_unique<SoundTable>();
-  for (int i = 0; i < SoundCount; ++i) {
-    const WaveStatus status = LoadSound(WorldSoundFiles[i], (*soundTable)[i]);
-    if (status != WaveLoaded) {
-      std::fprintf(stderr, "Warning: sound %s not loaded (status %d)\n", WorldSoundFiles[i],
-                   static_cast<int>(status));
-    }
-  }
+  for (int i = 0; i < SoundCount; ++i) LoadSound(WorldSoundFiles[i], (*soundTable)[i]);
 }
 
 void loadMusic(bool firstWorld) {

@@ -1,14 +1,20 @@
-// Fuzzes the WAV reader: LoadSound gives the status of the first tag that is wrong, or a record
-// holding the data size and the file's samples (zeros where the file ends early); the record then
-// plays through the mixer. A refused file leaves the record as it was.
+// Fuzzes the WAV reader: LoadSound gives the status of the first tag that is wrong, status 5 for
+// a data size over 16 MiB, or a record holding the data size and the file's samples (zeros where
+// the file ends early); the record then plays through the mixer. A refused file leaves the record
+// as it was.
 #include <cstring>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "platform/audio_mixer.h"
+#include "screen/memory.h"
 #include "sound/sound_effects.h"
 
 namespace {
+
+// The largest sound the reader takes (16 MiB) and a heap well above it.
+constexpr std::uint32_t MaxSoundBytes = 16u << 20;
+constexpr std::size_t HeapForSounds = std::size_t{1} << 30;
 
 bool tagAt(const std::uint8_t* data, std::size_t size, std::size_t at, const char* tag) {
   return size >= at + 4 && std::memcmp(data + at, tag, 4) == 0;
@@ -28,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace nib::fuzz;
   static Scratch scratch;
   static FuzzMachine fuzzMachine;
+  // A heap far larger than any sound may be, so that only the reader's own cap refuses one.
+  static const bool heapSet = (limitHeapForTesting(HeapForSounds, HeapForSounds), true);
+  (void)heapSet;
   const std::string name = scratch.put("SOUND.WAV", data, size);
 
   WaveStatus expected = WaveLoaded;
@@ -39,17 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = WaveNoFmt;
   } else if (!tagAt(data, size, 36, "data")) {
     expected = WaveNoData;
+  } else if (u32At(data, size, 40) > MaxSoundBytes) {
+    expected = WaveNoMemory;
   }
 
   SoundRecord record;
   record.rate = 1234;  // a refused file must not touch the record
   const WaveStatus status = LoadSound(name, record);
-  if (expected != WaveLoaded || status == WaveNoMemory) {
-    FUZZ_CHECK(status == expected || (expected == WaveLoaded && status == WaveNoMemory));
+  FUZZ_CHECK(status == expected);
+  if (expected != WaveLoaded) {
     FUZZ_CHECK(record.rate == 1234 && record.length == 0 && record.data == nullptr);
     return 0;
   }
-  FUZZ_CHECK(status == WaveLoaded);
   const std::uint32_t n = u32At(data, size, 40);
   FUZZ_CHECK(record.rate == static_cast<std::uint16_t>(u32At(data, size, 24)));
   FUZZ_CHECK(record.length == n);
@@ -57,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (n > 0) {
     const std::size_t present = size > 44 ? std::min<std::size_t>(size - 44, n) : 0;
     FUZZ_CHECK(std::memcmp(record.data->data(), data + 44, present) == 0);
-    for (std::size_t i = present; i < n; ++i) FUZZ_CHECK((*record.data)[i] == 0);
+    // Up to 16 MiB of zeros: compared a block at a time, so large sounds stay quick to check.
+    static const std::vector<std::uint8_t> zeros(1 << 16, 0);
+    for (std::size_t at = present; at < n; at += zeros.size()) {
+      const std::size_t len = std::min<std::size_t>(zeros.size(), n - at);
+      FUZZ_CHECK(std::memcmp(record.data->data() + at, zeros.data(), len) == 0);
+    }
   }
 
   // Whatever rate and length: the voice plays it, and the mix stays in range of its buffer.

@@ -151,6 +151,8 @@ void wavSeeds() {
   seed("wav", "small", wave(11025, 16, 16));
   seed("wav", "no-data", wave(11025, 0, 0));
   seed("wav", "data-past-the-end", wave(8000, 5000, 10));
+  seed("wav", "largest", wave(11025, 16u << 20, 16));  // the reader's cap: loads
+  seed("wav", "past-the-cap", wave(11025, (16u << 20) + 1, 16));
   seed("wav", "rate-zero", wave(0, 8, 8));
   seed("wav", "rate-low", wave(3000, 8, 8));
   seed("wav", "header-cut", cut(wave(11025, 0, 0), 40));

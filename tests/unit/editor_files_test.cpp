@@ -160,6 +160,28 @@ TEST_F(EditorFiles, AFailedSaveShowsWhyUntilTheNextKeyAndKeepsEverything) {
   EXPECT_EQ(s.message, "Not saved: keep.vel/x: Not a directory");
 }
 
+TEST_F(EditorFiles, InputAfterAFailedSaveIsTypedInTheFieldsOwnInk) {
+  std::vector<std::uint8_t> rows[2];
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "after a failed save" : "after a save");
+    resetAll();
+    if (!fails) std::filesystem::create_directory("sub");
+    nameFile("sub/a.vel");
+    press(tap(scan::F(2)));
+    press(tap(scan::F(4)));
+    typeText("bc");  // the run ends with the field still open
+    run();
+    EXPECT_EQ(std::filesystem::exists("sub/a.vel"), !fails);
+    std::vector<std::uint8_t>& row = rows[fails ? 1 : 0];
+    for (int y = InputFieldY; y <= InputFieldY + 16; ++y) {
+      for (int x = InputFieldX; x <= InputFieldX + 8 * 13; ++x) row.push_back(px(x, y));
+    }
+    EXPECT_EQ(std::count(row.begin(), row.end(), ColourLabelOn), 0) << "the message's ink";
+    EXPECT_GT(std::count(row.begin(), row.end(), 23), 0);
+  }
+  EXPECT_EQ(rows[0], rows[1]) << "the field looks the same with or without the message before";
+}
+
 TEST_F(EditorFiles, ALevelFileThatEndsEarlyLoadsNothingAndSaysSo) {
   std::vector<std::uint8_t> cut = levelFileBytes(LevelSet{});
   cut.resize(LevelFileHeaderSize + 700);

@@ -1,6 +1,6 @@
 // Saves and loads that fail, however they fail, leave the file on disk whole and the levels in
 // memory as they were: a missing folder, a read-only folder, a full file system, a write cut off
-// part-way, and loads of names that are no level file.
+// part-way, a write-protected file, a FIFO, and loads of names that are no level file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -107,6 +107,19 @@ TEST_F(EditorSaveFailures, AFailedSaveKeepsTheFileOnDiskAndTheLevelsInMemory) {
          if (filler) std::fclose(filler);
          return std::string("disk full");
        }},
+      {"write-protected file", "locked/levels.vel",
+       [this] {
+         fs::create_directory(dir / "locked");
+         put("locked/levels.vel", oldFile());
+         fs::permissions("locked/levels.vel", fs::perms::owner_read | fs::perms::group_read);
+         return std::string("Permission denied");
+       }},
+      {"FIFO", "pipe/levels.vel",
+       [this] {
+         fs::create_directory(dir / "pipe");
+         if (::mkfifo("pipe/levels.vel", 0644) != 0) return std::string();
+         return std::string("not a regular file");
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -129,7 +142,7 @@ TEST_F(EditorSaveFailures, AFailedSaveKeepsTheFileOnDiskAndTheLevelsInMemory) {
     EXPECT_EQ(s.message, std::string("Not saved: ") + r.name + ": " + reason);
     EXPECT_TRUE(theLevelSet() == inMemory) << "the levels in memory changed";
     EXPECT_EQ(theLevelSet()[2].maze.at(0, 0), TileWall);
-    if (hadFile) {
+    if (hadFile && fs::is_regular_file(r.name)) {
       EXPECT_EQ(contents(r.name), oldFile()) << "the file on disk is not whole";
     }
     if (fs::exists(folder)) {
@@ -160,7 +173,7 @@ TEST_F(EditorSaveFailures, AWriteCutOffPartWayKeepsTheOldFileWhole) {
         ++failures;
       }
     };
-    check(s.message == "Not saved: levels.vel: disk full", s.message.c_str());
+    check(s.message == "Not saved: levels.vel: file too large", s.message.c_str());
     check(theLevelSet() == inMemory, "the levels in memory changed");
     check(contents("levels.vel") == oldFile(), "the file on disk is not whole");
     check(names(dir) == std::vector<std::string>{"levels.vel"}, "a save left something behind");
@@ -178,7 +191,9 @@ TEST_F(EditorSaveFailures, LoadsOfNamesThatAreNoLevelFileKeepTheLevelsInMemory) 
   fs::create_directory("adir.vel");
   put("short.vel", Bytes(LevelFileHeader.begin(), LevelFileHeader.begin() + 20));
   put("maze-too-short.mzv", Bytes(100, TileWall));
-  for (const char* name : {"nowhere/levels.vel", "adir.vel", "short.vel", "maze-too-short.mzv"}) {
+  ASSERT_EQ(::mkfifo("fifo.vel", 0644), 0);  // would wait for a writer for ever
+  for (const char* name :
+       {"nowhere/levels.vel", "adir.vel", "short.vel", "maze-too-short.mzv", "fifo.vel"}) {
     SCOPED_TRACE(name);
     const LevelSet inMemory = changedLevels();
     makeALevel();

@@ -1,6 +1,7 @@
 // The whole game on the headless machine: start-up screen, the level sequence with its screens,
 // being caught, Esc, the pause, the closing band, and a failed start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -401,6 +402,18 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
   const Row rows[] = {
       {"missing", [] { fs::remove("NIBBLOT.VEL"); }, 2,
        "Runtime error 2: open NIBBLOT.VEL: No such file or directory"},
+      {"a FIFO",
+       [] {
+         fs::remove("NIBBLOT.VEL");
+         ASSERT_EQ(::mkfifo("NIBBLOT.VEL", 0644), 0);
+       },
+       2, "Runtime error 2: open NIBBLOT.VEL: No such file or directory"},
+      {"a folder",
+       [] {
+         fs::remove("NIBBLOT.VEL");
+         fs::create_directory("NIBBLOT.VEL");
+       },
+       21, "Runtime error 21: open NIBBLOT.VEL: Is a directory"},
       {"a maze file", [] { writeMazeFile("NIBBLOT.VEL", MazeGrid{}); }, 1,
        "Runtime error 1: read NIBBLOT.VEL: not a level file"},
       {"short", [] { ScratchDirTest::put("NIBBLOT.VEL", Bytes(10, 0)); }, 1,
@@ -418,6 +431,7 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
     SCOPED_TRACE(r.what);
     resetProgramState();
     stops.clear();
+    fs::remove_all("NIBBLOT.VEL");
     put("NIBBLOT.VEL", good);
     r.prepare();
     const ProgramOutcome o = run();
@@ -435,11 +449,43 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
   }
 }
 
-TEST_F(GameProgramTest, AMissingStartPictureIsARunTimeError) {
-  fs::remove("SCREEN.CEL");
-  const ProgramOutcome o = run();
-  EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.error, "Runtime error 2: open SCREEN.CEL: No such file or directory");
+TEST_F(GameProgramTest, TheStartPictureMustBeAFileAndMayBeWiderThanTheScreen) {
+  struct Row {
+    const char* what;
+    std::function<void()> prepare;
+    std::string error;  // empty: the game plays
+  };
+  const Row rows[] = {
+      {"missing", [] { fs::remove("SCREEN.CEL"); },
+       "Runtime error 2: open SCREEN.CEL: No such file or directory"},
+      {"a FIFO, which would wait for a writer for ever",
+       [] {
+         fs::remove("SCREEN.CEL");
+         ASSERT_EQ(::mkfifo("SCREEN.CEL", 0644), 0);
+       },
+       "Runtime error 2: open SCREEN.CEL: No such file or directory"},
+      {"200 bytes past the pixels: one column more",
+       [] {
+         Bytes bytes = contents("SCREEN.CEL");
+         bytes.resize(bytes.size() + 200, 0x55);
+         ScratchDirTest::put("SCREEN.CEL", bytes);
+       },
+       ""},
+  };
+  const Bytes good = contents("SCREEN.CEL");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetProgramState();
+    stops.clear();
+    fs::remove("SCREEN.CEL");
+    put("SCREEN.CEL", good);
+    r.prepare();
+    plan = [](int) { return InLevel::Esc; };
+    const ProgramOutcome o = run();
+    EXPECT_EQ(o.error, r.error);
+    EXPECT_EQ(o.exitCode, r.error.empty() ? 0 : 2);
+    EXPECT_EQ(levelNumberScreens(), r.error.empty() ? std::vector<int>{1} : std::vector<int>{});
+  }
 }
 
 TEST_F(GameProgramTest, ClosingTheWindowInPlayEndsTheGameWithItsClosingBand) {

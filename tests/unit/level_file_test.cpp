@@ -260,7 +260,7 @@ TEST_F(LevelFileTest, FailedSaveThrowsAndKeepsTheOldFile) {
   struct Case {
     std::string name;
     const char* operation;
-  } cases[] = {{"missing-dir/new.vel", "create"}, {"taken", "rename"}};
+  } cases[] = {{"missing-dir/new.vel", "create"}, {"taken", "create"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (bool maze : {false, true}) {

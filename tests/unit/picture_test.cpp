@@ -80,8 +80,11 @@ TEST_F(PictureTest, WidthIsWhatTheBytesAfterTheHeadGiveForTheHeight) {
       {200, 64000, 320},  // the full screen, a 64,800-byte file
       {200, 64199, 320},  // fewer than `height` extra bytes change nothing
       {200, 63999, 319}, {10, 25, 2},
-      {1, 1, 1},         {1, 64000, 64000},  // one long row: within the pixel limit
-      {64000, 64000, 1},
+      {200, 64200, 321},                     // trailing bytes widen it past the screen
+      {1, 1, 1},         {1, 65531, 65531},  // one long row: the format's limit
+      {64000, 64000, 1}, {19, 65531, 3449},  // 65,531 pixels
+      {5, 0, 0},         {201, 200, 0},      // fewer pixel bytes than rows: width 0
+      {65535, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.height << " rows, " << c.pixelBytes << " bytes");
@@ -106,9 +109,8 @@ TEST_F(PictureTest, BadFilesAreRefusedWithTheirNameAndNothingHeld) {
       {"a few bytes", {1, 2, 3}},
       {"one byte short of the head", Bytes(799, 1)},
       {"height 0", cel(0, 64000)},
-      {"head only", cel(5, 0)},
-      {"fewer pixels than rows", cel(201, 200)},
-      {"one column past the screen", cel(200, 64200)},
+      {"one pixel past the format's limit", cel(1, 65532)},
+      {"65,532 pixels in four rows", cel(4, 65532)},
       {"a row too long for 16 bits", cel(1, 70000)},
       {"65,535 pixels", cel(65535, 65535)},
   };
@@ -243,8 +245,9 @@ TEST_F(PictureTest, DrawingIsClippedOrDroppedAtTheFrameEdge) {
       {318, 198, {{318, 198, 1}, {319, 198, 2}, {318, 199, 5}, {319, 199, 6}}},
       {320, 0, {}},
       {0, 200, {}},
-      // Coordinates wrap in 16 bits: two columns left of the frame, two on it.
-      {65534, 0, {{0, 0, 3}, {1, 0, 4}, {0, 1, 7}, {1, 1, 8}, {0, 2, 11}, {1, 2, 12}}},
+      // Far right, not left of the frame: nothing comes round to column 0.
+      {65534, 0, {}},
+      {0, 65535, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.x << ", " << c.y);
@@ -255,8 +258,27 @@ TEST_F(PictureTest, DrawingIsClippedOrDroppedAtTheFrameEdge) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame().begin()));
   }
 
+  // Wider than the frame: each row stops at its right edge instead of running into the next.
+  const PictureRef wide = made(321, 2);
+  clearScreen13(0xEE);
+  drawPicture(0, 0, wide);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 320; ++c) {
+      ASSERT_EQ(frame()[r * 320 + c], static_cast<std::uint8_t>(r * 321 + c + 1)) << c << ", " << r;
+    }
+  }
+  EXPECT_EQ(frame()[640], 0xEE);
+  // As wide as the format allows, drawn off the left edge: no column wraps round in 16 bits.
+  const PictureRef longest = made(65531, 1);
+  clearScreen13(0xEE);
+  drawPicture(5, 0, longest);
+  EXPECT_EQ(Bytes(frame().begin(), frame().begin() + 6), (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1}));
+  EXPECT_EQ(frame()[319], static_cast<std::uint8_t>(315));
+  EXPECT_EQ(std::count(frame().begin() + 320, frame().end(), 0xEE), 64000 - 320);
+
   clearScreen13(0xEE);
   drawPicture(0, 0, nullptr);
+  drawPicture(0, 0, made(0, 200));
   PictureRef broken = made(1, 1);
   broken->height = 200;  // sizes the block does not hold
   broken->width = 320;

@@ -3,6 +3,7 @@
 #include "screen/world.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -304,17 +305,19 @@ TEST_F(LoadWorldTest, WorldTwoReadsItsOwnPicturesAndTheSameSoundsAndMusic) {
   expectMusic(EveryModule);
 }
 
-TEST_F(LoadWorldTest, SoundThatDoesNotLoadIsLeftEmptyWithAWarning) {
+TEST_F(LoadWorldTest, SoundThatDoesNotLoadIsLeftEmptyAndNothingIsSaid) {
   fs::remove("HEREDOG.WAV");
   Bytes notRiff = waveFile(soundRate(4), soundSamples(4));
   notRiff[3] = 'X';
   put("HAPPY.WAV", notRiff);
+  fs::remove("TRI5.WAV");
+  ASSERT_EQ(::mkfifo("TRI5.WAV", 0644), 0);  // no sound, and nothing to wait for
   testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   loadWorld(1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Warning: sound HEREDOG.WAV not loaded (status 1)\n"
-            "Warning: sound HAPPY.WAV not loaded (status 1)\n");
-  expectSounds({true, false, true, true, false, true});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  expectSounds({true, false, true, false, false, true});
   expectMusic(EveryModule);
   expectWorld(1);
 }
