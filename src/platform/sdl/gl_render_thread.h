@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "platform/sdl/sdl_window.h"
 #include "platform/sdl/window_shared.h"
+#include "platform/sdl/window_stats.h"
 
 namespace nib {
 

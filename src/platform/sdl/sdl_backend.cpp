@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/sdl/sdl_window.h"
 
 namespace nib {
 
