@@ -10,11 +10,12 @@ namespace nib {
 
 namespace {
 
-// a and b mixed, `w` of 256 parts b; the alpha byte is set.
+// a and b mixed, `w` of 256 parts b, rounded; the alpha byte is set.
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
   const std::uint32_t v = 256 - w;
-  const std::uint32_t rb = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
-  const std::uint32_t g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+  const std::uint32_t rb =
+      (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w + 0x800080u) >> 8) & 0xFF00FFu;
+  const std::uint32_t g = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w + 0x8000u) >> 8) & 0x00FF00u;
   return 0xFF000000u | rb | g;
 }
 
