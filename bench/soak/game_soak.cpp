@@ -244,7 +244,8 @@ int main(int argc, char** argv) {
       drawInPlay.push_back(stats.drawCpuMicros[i]);
   }
 
-  const std::string path = "[" + stats.presenter + "] ";
+  const std::string path = "[" + stats.presenter + " " + std::to_string(stats.windowW) + "x" +
+                           std::to_string(stats.windowH) + "] ";
   const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
   const double floorCpu = floorEnv ? std::atof(floorEnv) : 0;
   auto share = [floorCpu](double cpu) {
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
     }
     return std::string(text);
   };
-  std::printf("presenter: %s\n", stats.presenter.c_str());
+  std::printf("presenter: %s %s\n", stats.presenter.c_str(), stats.renderer.c_str());
   std::printf("start to the start-up screen shown: %.0f ms\n", startupMs);
   std::printf(
       "CPU on the start-up screen %.1f%%, on the level-number screen %.1f%%, paused %.1f%%\n",

@@ -150,7 +150,7 @@ int main() {
   }
   const Summary d = summarise(draw), iv = summarise(intervals), lat = summarise(keyLatencies);
   std::printf(
-      "presenting a frame during the game loop: %zu frames, drawing thread CPU %.0f us mean, "
+      "presenting a frame during the game loop: %zu frames, presenting thread CPU %.0f us mean, "
       "%.0f us p99\n",
       draw.size(), d.mean, d.p99);
   std::printf("present intervals: %.2f ms mean, %.2f ms standard deviation, %.2f ms max\n", iv.mean,
@@ -162,8 +162,12 @@ int main() {
   std::printf("audio output: %llu callbacks of 512 frames, %llu late by over half a buffer\n",
               static_cast<unsigned long long>(stats.audioCallbacks),
               static_cast<unsigned long long>(stats.lateAudioCallbacks));
-  nib::bench::figure("present cost per frame (render thread CPU)", "never stall the 1 ms tick",
-                     "%.0f us mean, %.0f us p99", d.mean, d.p99);
+  std::printf("presenter: %s %s\n", stats.presenter.c_str(), stats.renderer.c_str());
+  nib::bench::figure("way of presenting chosen on this machine", "-", "%s%s%s",
+                     stats.presenter.c_str(), stats.renderer.empty() ? "" : ", ",
+                     stats.renderer.c_str());
+  nib::bench::figure("whole present, swap included (presenting thread CPU)",
+                     "never stall the 1 ms tick", "%.0f us mean, %.0f us p99", d.mean, d.p99);
   nib::bench::figure("audio underruns (callbacks late by over half a buffer)", "none",
                      "%llu of %llu", static_cast<unsigned long long>(stats.lateAudioCallbacks),
                      static_cast<unsigned long long>(stats.audioCallbacks));

@@ -134,7 +134,10 @@ class Window {
           window_, shared_, stats_, forced == Presenter::Gl,
           forced == Presenter::Automatic ? cpuCostMicros(shared_.outputW, shared_.outputH) : 0.0);
       if (renderThread_->start()) {
-        if (stats_) stats_->presenter = "gl (" + renderThread_->renderer() + ")";
+        if (stats_) {
+          stats_->presenter = "gl";
+          stats_->renderer = renderThread_->renderer();
+        }
         return true;
       }
       renderThread_.reset();
@@ -203,6 +206,10 @@ class Window {
   void noteWindowSize() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (stats_ && stats_->windowW == 0) {
+      stats_->windowW = w;
+      stats_->windowH = h;
+    }
     {
       std::lock_guard lock(shared_.mutex);
       shared_.outputW = w;

@@ -8,7 +8,9 @@
 namespace nib {
 
 struct WindowStats {
-  std::string presenter;                    // the way frames reach the window: cpu, gl, renderer
+  std::string presenter;                    // the way frames reach the window: cpu, gl or renderer
+  std::string renderer;                     // what OpenGL named itself, on the gl way
+  int windowW = 0, windowH = 0;             // the window's size in pixels as it opened
   std::vector<double> drawCpuMicros;        // CPU time of each whole present, swap included
   std::vector<std::uint64_t> presentTimes;  // when each present returned, microseconds
   // For the input latency: the frame each present showed (its publish number, counted from 1),
