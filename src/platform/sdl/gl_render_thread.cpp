@@ -267,8 +267,8 @@ void GlRenderThread::run(bool& ok, bool& ready) {
       const std::uint64_t drawnPeriod = blinkPeriod(frame);
       drawnPhase = drawnPeriod != 0 ? retraces / drawnPeriod : 0;
       lock.lock();
-      // The first second of presents, past the first few that set things up, tells whether
-      // drawing on the CPU would be cheaper.
+      // Seventy presents (a second of play), past the first few that set things up, tell
+      // whether drawing on the CPU would be cheaper.
       if (cpuCostMicros_ > 0 && ++measured > Settle) {
         measuredCost += cost;
         if (measured == Settle + Sample) {

@@ -301,7 +301,10 @@ class Window {
       cpu_.reset();
       return false;
     }
-    if (stats_) stats_->presenter = "cpu";
+    if (stats_) {
+      stats_->presenter = "cpu";
+      stats_->renderer.clear();
+    }
     shared_.wakeByEvent = true;
     return true;
   }
