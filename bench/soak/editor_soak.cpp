@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
       drawCpu += stats.drawCpuMicros[i];
     }
     if (frames > 0) drawCpu /= frames;
-    return frames / ((to - from) / 1e6);
+    return frames / (static_cast<double>(to - from) / 1e6);
   };
   double idleDraw = 0, heldDraw = 0;
   const double idleRate = framesIn(idleStart, idleEnd, idleDraw);

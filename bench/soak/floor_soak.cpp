@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   const double wall = monotonicSeconds() - t0;
   const double cpu = 100 * (processCpuSeconds() - c0) / wall;
   std::printf("floor program (%s renderer, %d x %d): %.1f presents/s, %.1f%% of a core, %.0f MiB\n",
-              info.name ? info.name : "?", w, h, frames / wall, cpu, residentMiB());
+              info.name ? info.name : "?", w, h, static_cast<double>(frames) / wall, cpu,
+              residentMiB());
   char what[96];
   std::snprintf(what, sizeof what, "floor: bare SDL, 320 x 200 texture at 70 Hz, %d x %d", w, h);
   figure(what, "-", "%.1f%% of a core, %.0f MiB (%s)", cpu, residentMiB(),

@@ -129,8 +129,13 @@ double residentMiB() {
   return 0;
 }
 
+// Microseconds of the clock as milliseconds.
+double ms(std::uint64_t micros) {
+  return static_cast<double>(micros) / 1000.0;
+}
+
 double mean(const std::vector<double>& v) {
-  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
 template <typename T>
@@ -177,7 +182,7 @@ int main(int argc, char** argv) {
   double startupMs = -1;
   for (std::size_t i = 0; i < stats.presentedFrames.size(); ++i) {
     if (startupFrame > 0 && stats.presentedFrames[i] >= startupFrame) {
-      startupMs = (stats.presentTimes[i] - launched) / 1000.0;
+      startupMs = ms(stats.presentTimes[i] - launched);
       break;
     }
   }
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
   std::vector<double> rates, cpu;
   for (std::size_t i = 1; i + 1 < seconds.size(); ++i) {
     if (seconds[i - 1].ticks > 0 && seconds[i].ticks > 0 && seconds[i + 1].ticks > 0) {
-      rates.push_back(seconds[i].ticks / seconds[i].wall);
+      rates.push_back(static_cast<double>(seconds[i].ticks) / seconds[i].wall);
       cpu.push_back(100 * seconds[i].cpu / seconds[i].wall);
     }
   }
@@ -204,10 +209,10 @@ int main(int argc, char** argv) {
         static_cast<std::uint64_t>(published - stats.publishTimes.begin()) + 1;
     for (std::size_t i = 0; i < stats.presentedFrames.size(); ++i) {
       if (stats.presentedFrames[i] >= frame && stats.presentTimes[i] >= k.event) {
-        latency.push_back((stats.presentTimes[i] - k.event) / 1000.0);
-        toTaken.push_back((k.taken - k.event) / 1000.0);
-        toPublished.push_back((*published - k.taken) / 1000.0);
-        toPresented.push_back((stats.presentTimes[i] - *published) / 1000.0);
+        latency.push_back(ms(stats.presentTimes[i] - k.event));
+        toTaken.push_back(ms(k.taken - k.event));
+        toPublished.push_back(ms(*published - k.taken));
+        toPresented.push_back(ms(stats.presentTimes[i] - *published));
         break;
       }
     }
@@ -222,13 +227,13 @@ int main(int argc, char** argv) {
     if (t < playFrom || t > playTo) continue;
     ++presents;
     if (i > 0 && stats.presentTimes[i - 1] >= playFrom)
-      intervals.push_back((t - stats.presentTimes[i - 1]) / 1000.0);
+      intervals.push_back(ms(t - stats.presentTimes[i - 1]));
   }
-  const double presentRate = presents / ((playTo - playFrom) / 1e6);
+  const double presentRate = static_cast<double>(presents) / (ms(playTo - playFrom) / 1000);
   double sd = 0;
   const double meanInterval = mean(intervals);
   for (double v : intervals) sd += (v - meanInterval) * (v - meanInterval);
-  sd = intervals.empty() ? 0 : std::sqrt(sd / intervals.size());
+  sd = intervals.empty() ? 0 : std::sqrt(sd / static_cast<double>(intervals.size()));
   // A retrace whose frame showed nothing new presents nothing: the spread of the others apart.
   std::vector<double> single;
   for (double v : intervals) {
@@ -237,7 +242,7 @@ int main(int argc, char** argv) {
   double sdSingle = 0;
   const double meanSingle = mean(single);
   for (double v : single) sdSingle += (v - meanSingle) * (v - meanSingle);
-  sdSingle = single.empty() ? 0 : std::sqrt(sdSingle / single.size());
+  sdSingle = single.empty() ? 0 : std::sqrt(sdSingle / static_cast<double>(single.size()));
   std::vector<double> drawInPlay;
   for (std::size_t i = 0; i < stats.presentTimes.size(); ++i) {
     if (stats.presentTimes[i] >= playFrom && stats.presentTimes[i] <= playTo)
@@ -248,12 +253,13 @@ int main(int argc, char** argv) {
                            std::to_string(stats.windowH) + "] ";
   const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
   const double floorCpu = floorEnv ? std::atof(floorEnv) : 0;
-  auto share = [floorCpu](double cpu) {
+  auto share = [floorCpu](double percent) {
     char text[64];
     if (floorCpu > 0) {
-      std::snprintf(text, sizeof text, "%.1f%% of a core, %.2f x floor", cpu, cpu / floorCpu);
+      std::snprintf(text, sizeof text, "%.1f%% of a core, %.2f x floor", percent,
+                    percent / floorCpu);
     } else {
-      std::snprintf(text, sizeof text, "%.1f%% of a core", cpu);
+      std::snprintf(text, sizeof text, "%.1f%% of a core", percent);
     }
     return std::string(text);
   };
