@@ -68,6 +68,7 @@ double cpuShareOver(int ms) {
   return 100 * (processCpuSeconds() - c0) / (monotonicSeconds() - t0);
 }
 double startupCpu = -1, levelNumberCpu = -1, pauseCpu = -1;
+std::uint64_t pauseFrom = 0, pauseTo = 0;
 std::atomic<bool> gameEnded{false};
 
 // Plays as a user would: waits on the start-up and level-number screens, then steers for a while
@@ -110,7 +111,9 @@ void drive() {
   playTo = monotonicMicros();
   press(d, XK_p, 40);
   sleepMs(500);
+  pauseFrom = monotonicMicros();
   pauseCpu = cpuShareOver(2000);
+  pauseTo = monotonicMicros();
   press(d, XK_space, 40);
   sleepMs(300);
   for (int i = 0; i < 10 && !gameEnded; ++i) {
@@ -249,6 +252,9 @@ int main(int argc, char** argv) {
       drawInPlay.push_back(stats.drawCpuMicros[i]);
   }
 
+  std::size_t pausePresents = 0;
+  for (std::uint64_t t : stats.presentTimes) pausePresents += t >= pauseFrom && t <= pauseTo;
+  const double pauseRate = static_cast<double>(pausePresents) / (ms(pauseTo - pauseFrom) / 1000);
   const std::string path = "[" + stats.presenter + " " + std::to_string(stats.windowW) + "x" +
                            std::to_string(stats.windowH) + "] ";
   const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
@@ -296,7 +302,8 @@ int main(int argc, char** argv) {
   fig("CPU of the process in play", "12%, 0.35 x floor (1280 x 960: 20%)", share(meanCpu));
   fig("CPU on the start-up text screen", "2%", share(startupCpu));
   fig("CPU on the level-number screen", "2%", share(levelNumberCpu));
-  fig("CPU in the pause (palette pulse)", "-", share(pauseCpu));
+  std::snprintf(text, sizeof text, "; %.1f presents/s", pauseRate);
+  fig("CPU in the pause (palette pulse)", "-", share(pauseCpu) + text);
   std::snprintf(text, sizeof text, "%.1f a second, sd %.2f ms (%.2f ms, %zu skips apart)",
                 presentRate, sd, sdSingle, intervals.size() - single.size());
   fig("presents in play", "70.0, sd 0.5 ms", text);
