@@ -160,10 +160,12 @@ int main(int argc, char** argv) {
   fig("editor with an arrow held", "-", heldShare, heldRate);
   std::ifstream in("/proc/self/status");
   std::string line;
+  double now = 0, peak = 0;
   while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0)
-      figure((path + "editor resident memory (RSS)").c_str(), "40 MiB on the CPU path",
-             "%.0f MiB peak", std::atof(line.c_str() + 6) / 1024);
+    if (line.rfind("VmRSS:", 0) == 0) now = std::atof(line.c_str() + 6) / 1024;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024;
   }
+  figure((path + "editor resident memory (RSS)").c_str(), "40 MiB on the CPU path",
+         "%.0f MiB at the end, %.0f MiB peak", now, peak);
   return code;
 }

@@ -123,11 +123,12 @@ void drive() {
   XCloseDisplay(d);
 }
 
-double residentMiB() {
+// The resident memory now or at its peak (the field VmRSS or VmHWM), MiB.
+double residentMiB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + 6) / 1024;
   }
   return 0;
 }
@@ -312,7 +313,8 @@ int main(int argc, char** argv) {
   std::snprintf(text, sizeof text, "%.1f ms mean, %.1f ms p90", meanLatency,
                 percentile(latency, 90));
   fig("key -> changed frame in play", "10 ms mean", text);
-  std::snprintf(text, sizeof text, "%.0f MiB peak", residentMiB());
+  std::snprintf(text, sizeof text, "%.0f MiB at the end, %.0f MiB peak", residentMiB("VmRSS:"),
+                residentMiB("VmHWM:"));
   fig("resident memory (RSS)", "40 MiB on the CPU path", text);
   return code;
 }
