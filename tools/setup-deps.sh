@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   console-setup-linux unifont
   xvfb xdotool
+  libgl1-mesa-dri
   clang libclang-rt-14-dev
 )
 

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
          100 * reporter.counter("BM_RenderOneSecondOfMusicAndVoice", "core_fraction"));
   figure("frame conversion on the CPU, 320 x 200 / text", "-", "%.0f us / %.0f us",
          reporter.micros("BM_RenderGraphicsFrame"), reporter.micros("BM_RenderTextScreen"));
+  figure("CPU picture at 960 x 720: whole frame / one row changed", "-", "%.0f us / %.0f us",
+         reporter.micros("BM_SharpScaleWhole"), reporter.micros("BM_SharpScaleOneRow"));
   figure("editor: full redrawEditor", "-", "%.2f ms",
          std::max(reporter.micros("BM_RedrawEditorSchematic"),
                   reporter.micros("BM_RedrawEditorPictures")) /

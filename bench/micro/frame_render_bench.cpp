@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/frame_render.h"
+#include "platform/sharp_scale.h"
 
 namespace {
 
@@ -29,5 +30,38 @@ void BM_RenderTextScreen(benchmark::State& state) {
   renderRepeatedly(state, display);
 }
 BENCHMARK(BM_RenderTextScreen)->Unit(benchmark::kMicrosecond);
+
+// The CPU presenter's picture at 960 x 720: a whole frame (a palette change, the pause's pulse),
+// and a frame of which one row changed (the usual step of play).
+void BM_SharpScaleWhole(benchmark::State& state) {
+  nib::ShownFrame frame;
+  frame.mode = nib::VideoMode::Graphics;
+  frame.memory.resize(nib::FrameSize);
+  for (int i = 0; i < nib::FrameSize; ++i) frame.memory[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint32_t> out(960 * 720);
+  nib::SharpScaler scaler;
+  for (auto _ : state) {
+    scaler.draw(frame, 0, out.data(), 960, 960, 720, true);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SharpScaleWhole)->Unit(benchmark::kMicrosecond);
+
+void BM_SharpScaleOneRow(benchmark::State& state) {
+  nib::ShownFrame frame;
+  frame.mode = nib::VideoMode::Graphics;
+  frame.memory.resize(nib::FrameSize);
+  for (int i = 0; i < nib::FrameSize; ++i) frame.memory[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint32_t> out(960 * 720);
+  nib::SharpScaler scaler;
+  scaler.draw(frame, 0, out.data(), 960, 960, 720, true);
+  int n = 0;
+  for (auto _ : state) {
+    ++frame.memory[static_cast<std::size_t>(n++ % 200 * 320 + 5)];
+    scaler.draw(frame, 0, out.data(), 960, 960, 720, false);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_SharpScaleOneRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

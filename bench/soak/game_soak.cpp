@@ -1,7 +1,10 @@
-// Soak run of the real game in its window: time from start to the start-up screen, ticks per
-// second and CPU share while a level plays, and the input latency from a key event reaching the
-// backend to the first frame presented after the tick that read it. Figures only; it never
-// fails. Needs an X display; runs in the data directory given as its argument.
+// Soak run of the real game in its window: time from start to the start-up screen; CPU share on
+// the start-up text screen, the level-number screen, in play and in the pause; ticks and presents
+// per second in play with their spread; the input latency from a key event reaching the backend
+// to the first frame presented after the tick that read it; the peak resident memory. Figures
+// only; it never fails. Needs an X display; runs in the data directory given as its argument.
+// NIBBLOT_PRESENTER picks the way frames are presented; NIB_FLOOR_CPU, the floor program's CPU
+// share from the same run, adds each share's ratio to it.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -14,7 +17,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,8 +61,18 @@ void press(Display* d, KeySym key, int holdMs) {
   XFlush(d);
 }
 
-// Plays as a user would: past the start-up and level-number screens, then steering for a while
-// with a key every 200 ms, then Esc.
+// The process's CPU share over a span of `ms` milliseconds from now.
+double cpuShareOver(int ms) {
+  const double t0 = monotonicSeconds(), c0 = processCpuSeconds();
+  sleepMs(ms);
+  return 100 * (processCpuSeconds() - c0) / (monotonicSeconds() - t0);
+}
+double startupCpu = -1, levelNumberCpu = -1, pauseCpu = -1;
+std::uint64_t pauseFrom = 0, pauseTo = 0;
+std::atomic<bool> gameEnded{false};
+
+// Plays as a user would: waits on the start-up and level-number screens, then steers for a while
+// with a key every 200 ms, pauses, and ends with Esc.
 void drive() {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
@@ -64,10 +80,14 @@ void drive() {
     return;
   }
   const int cx = DisplayWidth(d, DefaultScreen(d)) / 2, cy = DisplayHeight(d, DefaultScreen(d)) / 2;
-  sleepMs(2500);
+  sleepMs(1000);
   XTestFakeMotionEvent(d, -1, cx, cy, 0);  // focus follows the pointer without a window manager
+  XFlush(d);
+  startupCpu = cpuShareOver(1500);
   press(d, XK_space, 40);
-  sleepMs(1500);
+  sleepMs(400);
+  levelNumberCpu = cpuShareOver(1000);
+  sleepMs(100);
   press(d, XK_space, 40);
   sleepMs(3000);  // the maze fades in
 
@@ -89,12 +109,37 @@ void drive() {
     lastCpu = cpu;
   }
   playTo = monotonicMicros();
-  press(d, XK_Escape, 300);
+  press(d, XK_p, 40);
+  sleepMs(500);
+  pauseFrom = monotonicMicros();
+  pauseCpu = cpuShareOver(2000);
+  pauseTo = monotonicMicros();
+  press(d, XK_space, 40);
+  sleepMs(300);
+  for (int i = 0; i < 10 && !gameEnded; ++i) {
+    press(d, XK_Escape, 300);
+    sleepMs(700);
+  }
   XCloseDisplay(d);
 }
 
+// The resident memory now or at its peak (the field VmRSS or VmHWM), MiB.
+double residentMiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  }
+  return 0;
+}
+
+// Microseconds of the clock as milliseconds.
+double ms(std::uint64_t micros) {
+  return static_cast<double>(micros) / 1000.0;
+}
+
 double mean(const std::vector<double>& v) {
-  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
 template <typename T>
@@ -120,6 +165,7 @@ int main(int argc, char** argv) {
   nib::WindowStats stats;
   std::thread driver(drive);
   const int code = nib::runInWindow(nib::WindowTitle, nib::GameMain, &stats);
+  gameEnded = true;
   driver.join();
   std::fflush(stdout);
   dup2(out, 1);
@@ -140,7 +186,7 @@ int main(int argc, char** argv) {
   double startupMs = -1;
   for (std::size_t i = 0; i < stats.presentedFrames.size(); ++i) {
     if (startupFrame > 0 && stats.presentedFrames[i] >= startupFrame) {
-      startupMs = (stats.presentTimes[i] - launched) / 1000.0;
+      startupMs = ms(stats.presentTimes[i] - launched);
       break;
     }
   }
@@ -149,7 +195,7 @@ int main(int argc, char** argv) {
   std::vector<double> rates, cpu;
   for (std::size_t i = 1; i + 1 < seconds.size(); ++i) {
     if (seconds[i - 1].ticks > 0 && seconds[i].ticks > 0 && seconds[i + 1].ticks > 0) {
-      rates.push_back(seconds[i].ticks / seconds[i].wall);
+      rates.push_back(static_cast<double>(seconds[i].ticks) / seconds[i].wall);
       cpu.push_back(100 * seconds[i].cpu / seconds[i].wall);
     }
   }
@@ -167,37 +213,108 @@ int main(int argc, char** argv) {
         static_cast<std::uint64_t>(published - stats.publishTimes.begin()) + 1;
     for (std::size_t i = 0; i < stats.presentedFrames.size(); ++i) {
       if (stats.presentedFrames[i] >= frame && stats.presentTimes[i] >= k.event) {
-        latency.push_back((stats.presentTimes[i] - k.event) / 1000.0);
-        toTaken.push_back((k.taken - k.event) / 1000.0);
-        toPublished.push_back((*published - k.taken) / 1000.0);
-        toPresented.push_back((stats.presentTimes[i] - *published) / 1000.0);
+        latency.push_back(ms(stats.presentTimes[i] - k.event));
+        toTaken.push_back(ms(k.taken - k.event));
+        toPublished.push_back(ms(*published - k.taken));
+        toPresented.push_back(ms(stats.presentTimes[i] - *published));
         break;
       }
     }
   }
   const double meanLatency = mean(latency);
 
+  // Presents in play: how many a second and how evenly spaced.
+  std::vector<double> intervals;
+  std::size_t presents = 0;
+  for (std::size_t i = 0; i < stats.presentTimes.size(); ++i) {
+    const std::uint64_t t = stats.presentTimes[i];
+    if (t < playFrom || t > playTo) continue;
+    ++presents;
+    if (i > 0 && stats.presentTimes[i - 1] >= playFrom)
+      intervals.push_back(ms(t - stats.presentTimes[i - 1]));
+  }
+  const double presentRate = static_cast<double>(presents) / (ms(playTo - playFrom) / 1000);
+  double sd = 0;
+  const double meanInterval = mean(intervals);
+  for (double v : intervals) sd += (v - meanInterval) * (v - meanInterval);
+  sd = intervals.empty() ? 0 : std::sqrt(sd / static_cast<double>(intervals.size()));
+  // A retrace whose frame showed nothing new presents nothing: the spread of the others apart.
+  std::vector<double> single;
+  for (double v : intervals) {
+    if (v < 1.5 * 1000.0 / 70) single.push_back(v);
+  }
+  double sdSingle = 0;
+  const double meanSingle = mean(single);
+  for (double v : single) sdSingle += (v - meanSingle) * (v - meanSingle);
+  sdSingle = single.empty() ? 0 : std::sqrt(sdSingle / static_cast<double>(single.size()));
+  std::vector<double> drawInPlay;
+  for (std::size_t i = 0; i < stats.presentTimes.size(); ++i) {
+    if (stats.presentTimes[i] >= playFrom && stats.presentTimes[i] <= playTo)
+      drawInPlay.push_back(stats.drawCpuMicros[i]);
+  }
+
+  std::size_t pausePresents = 0;
+  for (std::uint64_t t : stats.presentTimes) pausePresents += t >= pauseFrom && t <= pauseTo;
+  const double pauseRate = static_cast<double>(pausePresents) / (ms(pauseTo - pauseFrom) / 1000);
+  const std::string path = "[" + stats.presenter + " " + std::to_string(stats.windowW) + "x" +
+                           std::to_string(stats.windowH) + "] ";
+  const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
+  const double floorCpu = floorEnv ? std::atof(floorEnv) : 0;
+  auto share = [floorCpu](double percent) {
+    char text[64];
+    if (floorCpu > 0) {
+      std::snprintf(text, sizeof text, "%.1f%% of a core, %.2f x floor", percent,
+                    percent / floorCpu);
+    } else {
+      std::snprintf(text, sizeof text, "%.1f%% of a core", percent);
+    }
+    return std::string(text);
+  };
+  std::printf("presenter: %s %s\n", stats.presenter.c_str(), stats.renderer.c_str());
   std::printf("start to the start-up screen shown: %.0f ms\n", startupMs);
   std::printf(
-      "during play (%zu whole seconds): %.1f ticks/s mean, %.0f lowest (goal 1,000, at least "
-      "990); whole process %.1f%% of a core (goal under 10%%)\n",
+      "CPU on the start-up screen %.1f%%, on the level-number screen %.1f%%, paused %.1f%%\n",
+      startupCpu, levelNumberCpu, pauseCpu);
+  std::printf(
+      "during play (%zu whole seconds): %.1f ticks/s mean, %.0f lowest; whole process %.1f%% of a "
+      "core; %.1f presents/s, interval sd %.2f ms (%.2f ms without the %zu retraces that showed "
+      "nothing new); whole present %.0f us mean CPU\n",
       rates.size(), meanRate, rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end()),
-      meanCpu);
+      meanCpu, presentRate, sd, sdSingle, intervals.size() - single.size(), mean(drawInPlay));
   std::printf(
       "input latency, key event to the first frame drawn after the tick that read it: %zu keys, "
       "%.1f ms mean, %.1f ms p90, %.1f ms max (one display frame is 14.3 ms at 70 Hz)\n",
       latency.size(), meanLatency, percentile(latency, 90),
       latency.empty() ? 0 : *std::max_element(latency.begin(), latency.end()));
-  using nib::bench::figure;
-  figure("start to the start-up screen shown", "-", "%.0f ms", startupMs);
-  figure("ticks per second in play (real clock)", "1,000, at least 990", "%.1f mean, %.0f lowest",
-         meanRate, rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end()));
-  figure("CPU share of the process in play", "under 10% of a core", "%.1f%% of a core", meanCpu);
-  figure("input latency, key event to the frame drawn after its tick", "under one display frame",
-         "%.1f ms mean, %.1f ms p90", meanLatency, percentile(latency, 90));
   std::printf(
       "  of which: event to the program taking it %.2f ms, to the next frame published %.1f ms, "
       "to that frame presented %.1f ms (means)\n",
       mean(toTaken), mean(toPublished), mean(toPresented));
+  using nib::bench::figure;
+  auto fig = [&path](const char* what, const char* goal, const std::string& value) {
+    figure((path + what).c_str(), goal, "%s", value.c_str());
+  };
+  char text[96];
+  fig("start to the start-up screen shown", "-",
+      std::to_string(static_cast<int>(startupMs)) + " ms");
+  std::snprintf(text, sizeof text, "%.1f mean, %.0f lowest", meanRate,
+                rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end()));
+  fig("ticks per second in play (real clock)", "at least 990, lowest 985", text);
+  fig("CPU of the process in play", "12%, 0.35 x floor (1280 x 960: 20%)", share(meanCpu));
+  fig("CPU on the start-up text screen", "2%", share(startupCpu));
+  fig("CPU on the level-number screen", "2%", share(levelNumberCpu));
+  std::snprintf(text, sizeof text, "; %.1f presents/s", pauseRate);
+  fig("CPU in the pause (palette pulse)", "-", share(pauseCpu) + text);
+  std::snprintf(text, sizeof text, "%.1f a second, sd %.2f ms (%.2f ms, %zu skips apart)",
+                presentRate, sd, sdSingle, intervals.size() - single.size());
+  fig("presents in play", "70.0, sd 0.5 ms", text);
+  std::snprintf(text, sizeof text, "%.0f us mean", mean(drawInPlay));
+  fig("whole present in play, swap included (CPU)", "-", text);
+  std::snprintf(text, sizeof text, "%.1f ms mean, %.1f ms p90", meanLatency,
+                percentile(latency, 90));
+  fig("key -> changed frame in play", "10 ms mean", text);
+  std::snprintf(text, sizeof text, "%.0f MiB at the end, %.0f MiB peak", residentMiB("VmRSS:"),
+                residentMiB("VmHWM:"));
+  fig("resident memory (RSS)", "40 MiB on the CPU path", text);
   return code;
 }

@@ -1,6 +1,8 @@
 // Rendering the shown frame to pixels; no device code, so tests can look at the pictures.
 #include "platform/frame_render.h"
 
+#include <cstring>
+
 #include "platform/vga_font.h"
 
 namespace nib {
@@ -72,6 +74,42 @@ void captureShown(const Display& d, ShownFrame& out) {
       }
       break;
   }
+}
+
+bool ShownSnapshot::update(const Display& d) {
+  // The shown part of each mode's memory, in place.
+  const std::uint8_t* parts[4] = {};
+  std::size_t partSize = 0, partCount = 1;
+  switch (d.mode) {
+    case VideoMode::Text:
+      parts[0] = d.text.data();
+      partSize = d.text.size();
+      break;
+    case VideoMode::Graphics:
+      parts[0] = d.frame.data();
+      partSize = d.frame.size();
+      break;
+    case VideoMode::Planar:
+      for (std::size_t i = 0; i < 4; ++i) parts[i] = d.planes[i].data();
+      partSize = PlanarWidth / 4 * PlanarHeight;
+      partCount = 4;
+      break;
+  }
+  const bool text = d.mode == VideoMode::Text;
+  const std::uint8_t cursor[4] = {d.cursorColumn, d.cursorRow, d.cursorTop, d.cursorBottom};
+  bool same = any_ && d.mode == mode_ && memory_.size() == partSize * partCount &&
+              (text ? std::memcmp(cursor, cursor_, 4) == 0 : d.dac == dac_);
+  for (std::size_t i = 0; same && i < partCount; ++i)
+    same = std::memcmp(parts[i], memory_.data() + i * partSize, partSize) == 0;
+  if (same) return false;
+  any_ = true;
+  mode_ = d.mode;
+  memory_.resize(partSize * partCount);
+  for (std::size_t i = 0; i < partCount; ++i)
+    std::memcpy(memory_.data() + i * partSize, parts[i], partSize);
+  dac_ = d.dac;
+  std::memcpy(cursor_, cursor, 4);
+  return true;
 }
 
 int shownWidth(VideoMode mode) {

@@ -19,6 +19,23 @@ struct ShownFrame {
 
 void captureShown(const Display& display, ShownFrame& out);
 
+// What a display showed when it was last published, to tell a frame that changes something
+// from one that would only show the same picture again.
+class ShownSnapshot {
+ public:
+  // True, keeping the display's state, when it shows anything else than the state kept: the
+  // mode's memory, the colour table (not on the text screen, whose colours are fixed) or the
+  // text cursor.
+  bool update(const Display& display);
+
+ private:
+  bool any_ = false;
+  VideoMode mode_ = VideoMode::Text;
+  std::vector<std::uint8_t> memory_;
+  DacTable dac_{};
+  std::uint8_t cursor_[4] = {};
+};
+
 // Size in pixels of what a mode shows: 720x400 text, 320x200 or 640x400 graphics.
 int shownWidth(VideoMode mode);
 int shownHeight(VideoMode mode);

@@ -109,5 +109,42 @@ TEST_F(FrameRenderTest, PlanarFrameIsFlattenedPlaneByPlane) {
   EXPECT_EQ(shown.memory[10 * 640 + 10], 0);
 }
 
+// Whether a publish would show anything new: each change to what a mode shows counts, and only
+// that; the text screen's colours are fixed and the graphics modes have no cursor.
+TEST(ShownSnapshot, SeesEveryChangeToWhatTheModeShowsAndNothingElse) {
+  struct Case {
+    const char* what;
+    VideoMode mode;
+    void (*change)(Display&);
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing, text", VideoMode::Text, [](Display&) {}, false},
+      {"a text cell", VideoMode::Text, [](Display& d) { d.text[3999] = 0x17; }, true},
+      {"the cursor row", VideoMode::Text, [](Display& d) { d.cursorRow = 4; }, true},
+      {"the cursor shape", VideoMode::Text, [](Display& d) { d.cursorTop = 0x20; }, true},
+      {"the DAC on the text screen", VideoMode::Text, [](Display& d) { d.dac[3] = 9; }, false},
+      {"the frame's last pixel", VideoMode::Graphics, [](Display& d) { d.frame[63999] = 1; }, true},
+      {"one DAC entry", VideoMode::Graphics, [](Display& d) { d.dac[767] = 1; }, true},
+      {"the cursor in graphics", VideoMode::Graphics, [](Display& d) { d.cursorRow = 4; }, false},
+      {"the text behind graphics", VideoMode::Graphics, [](Display& d) { d.text[0] = 'x'; }, false},
+      {"plane 3's last shown byte", VideoMode::Planar, [](Display& d) { d.planes[3][63999] = 1; },
+       true},
+      {"a plane byte past the picture", VideoMode::Planar,
+       [](Display& d) { d.planes[0][64000] = 1; }, false},
+      {"the mode", VideoMode::Graphics, [](Display& d) { d.mode = VideoMode::Planar; }, true},
+  };
+  for (const Case& c : cases) {
+    Display d;
+    d.setMode(c.mode);
+    ShownSnapshot snapshot;
+    EXPECT_TRUE(snapshot.update(d)) << c.what << ": the first frame is always new";
+    EXPECT_FALSE(snapshot.update(d)) << c.what << ": the same frame again";
+    c.change(d);
+    EXPECT_EQ(snapshot.update(d), c.changed) << c.what;
+    EXPECT_FALSE(snapshot.update(d)) << c.what << ": kept after the change";
+  }
+}
+
 }  // namespace
 }  // namespace nib

@@ -15,6 +15,7 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/machine.h"
+#include "platform/sdl/sdl_backend.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -72,6 +73,27 @@ TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(held, (std::vector<std::uint8_t>{1, 0}));
   EXPECT_EQ(typed, (std::vector<std::uint16_t>{0x2368, 0x1769, 0x1C0D}));
+}
+
+// The window only hears of frames that show something new, so a wait that publishes the screen as
+// it stands, or a game that redraws the same picture, costs no present.
+TEST(SdlWindow, OnlyAFrameThatChangesSomethingIsPublished) {
+  WindowShared shared;
+  SdlBackend backend(shared);
+  Display d;
+  d.setMode(VideoMode::Graphics);
+  backend.present(d);
+  backend.present(d);
+  EXPECT_EQ(shared.frameSequence, 1u);
+  d.frame[1234] = 9;
+  backend.present(d);
+  backend.present(d);
+  EXPECT_EQ(shared.frameSequence, 2u);
+  EXPECT_EQ(shared.frame.memory[1234], 9);
+  d.dac[30] = 1;  // a palette step of a fade
+  backend.present(d);
+  EXPECT_EQ(shared.frameSequence, 3u);
+  EXPECT_EQ(shared.frame.dac[30], 1);
 }
 
 }  // namespace

@@ -238,6 +238,7 @@ PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t s
   resetProgramState();
   PilotBackend backend;
   backend.removeAudio();
+  backend.skipFrameRecords();  // the pilot reads the level, not the pictures
   PilotResult result;
   {
     Machine machine(backend);

@@ -72,6 +72,7 @@ void HeadlessBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
 
 void HeadlessBackend::present(const Display& display) {
   if (presentHook_) presentHook_(display);
+  if (!recordFrames_) return;
   frameHashes_.push_back(hashShownDisplay(display));
   captureShown(display, lastPresented_);
 }

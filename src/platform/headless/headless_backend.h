@@ -30,6 +30,8 @@ class HeadlessBackend : public Backend {
   void requestQuit() { quit_ = true; }
   // What timeOfDay() answers, so that a test can pick the seed a program takes from the clock.
   void setTimeOfDay(std::uint32_t value) { timeOfDay_ = value; }
+  // Presents keep no hash and no copy of the frame, for runs that never look at them.
+  void skipFrameRecords() { recordFrames_ = false; }
   // A machine without an audio output (no sound card, no FM chip).
   void removeAudio() { audioPresent_ = false; }
   // Renders the mix as the virtual clock advances, so that tests can listen.
@@ -70,6 +72,7 @@ class HeadlessBackend : public Backend {
   std::function<void()> blockedHook_;
   std::function<void(const Display&)> presentHook_;
   std::uint32_t timeOfDay_ = 0;
+  bool recordFrames_ = true;
   std::vector<std::uint64_t> frameHashes_;
   ShownFrame lastPresented_;
   std::uint64_t blockedWaits_ = 0;

@@ -4,9 +4,12 @@
 
 #include <SDL_opengl.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "platform/picture_layout.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace nib {
 
@@ -31,6 +34,7 @@ struct GlFunctions {
   void(APIENTRY* TexCoord2f)(GLfloat, GLfloat);
   void(APIENTRY* Vertex2f)(GLfloat, GLfloat);
   void(APIENTRY* GetIntegerv)(GLenum, GLint*);
+  const GLubyte*(APIENTRY* GetString)(GLenum);
   void(APIENTRY* GenFramebuffers)(GLsizei, GLuint*);
   void(APIENTRY* DeleteFramebuffers)(GLsizei, const GLuint*);
   void(APIENTRY* BindFramebuffer)(GLenum, GLuint);
@@ -58,6 +62,7 @@ struct GlFunctions {
     get(TexCoord2f, "glTexCoord2f");
     get(Vertex2f, "glVertex2f");
     get(GetIntegerv, "glGetIntegerv");
+    get(GetString, "glGetString");
     const bool core = ok;
     get(GenFramebuffers, "glGenFramebuffers");
     get(DeleteFramebuffers, "glDeleteFramebuffers");
@@ -159,10 +164,19 @@ class GlPresenter {
   std::vector<std::uint32_t> pixels_;
 };
 
+// Mesa's software rasterisers: OpenGL then costs more CPU than drawing the picture directly.
+bool isSoftwareRenderer(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast"}) {
+    if (name.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
 double threadCpuMicros() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 }  // namespace
@@ -191,7 +205,12 @@ void GlRenderThread::stop() {
 void GlRenderThread::run(bool& ok, bool& ready) {
   GlFunctions gl{};
   SDL_GLContext context = SDL_GL_CreateContext(window_);
-  const bool usable = context != nullptr && gl.load();
+  bool usable = context != nullptr && gl.load();
+  if (usable) {
+    const GLubyte* name = gl.GetString(GL_RENDERER);
+    renderer_ = name ? reinterpret_cast<const char*>(name) : "";
+    if (!acceptSoftware_ && isSoftwareRenderer(renderer_)) usable = false;
+  }
   if (usable) SDL_GL_SetSwapInterval(1);
   {
     std::lock_guard lock(shared_.mutex);
@@ -208,6 +227,9 @@ void GlRenderThread::run(bool& ok, bool& ready) {
     ShownFrame frame;
     std::uint64_t seenFrame = 0, seenWindow = ~0ull, drawnPhase = ~0ull;
     bool haveFrame = false;
+    constexpr int Settle = 10, Sample = 70;
+    int measured = 0;
+    double measuredCost = 0;
     std::unique_lock lock(shared_.mutex);
     while (!stopping_) {
       const bool newFrame = shared_.frameSequence != seenFrame;
@@ -235,19 +257,32 @@ void GlRenderThread::run(bool& ok, bool& ready) {
       lock.unlock();
       const double c0 = threadCpuMicros();
       presenter.draw(frame, retraces, outW, outH);
-      const double c1 = threadCpuMicros();
       SDL_GL_SwapWindow(window_);
+      const double cost = threadCpuMicros() - c0;
       if (stats_) {
-        stats_->drawCpuMicros.push_back(c1 - c0);
+        stats_->drawCpuMicros.push_back(cost);
         stats_->presentTimes.push_back(monotonicMicros());
         stats_->presentedFrames.push_back(seenFrame);
       }
       const std::uint64_t drawnPeriod = blinkPeriod(frame);
       drawnPhase = drawnPeriod != 0 ? retraces / drawnPeriod : 0;
       lock.lock();
+      // Seventy presents (a second of play), past the first few that set things up, tell
+      // whether drawing on the CPU would be cheaper.
+      if (cpuCostMicros_ > 0 && ++measured > Settle) {
+        measuredCost += cost;
+        if (measured == Settle + Sample) {
+          if (measuredCost / Sample > cpuCostMicros_) {
+            handedOver_ = true;
+            break;
+          }
+          cpuCostMicros_ = 0;
+        }
+      }
     }
   }
   SDL_GL_DeleteContext(context);
+  if (handedOver_) wakeWindowThread(shared_);
 }
 
 }  // namespace nib

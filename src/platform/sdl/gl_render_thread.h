@@ -4,17 +4,25 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <thread>
 
-#include "platform/sdl/sdl_window.h"
 #include "platform/sdl/window_shared.h"
+#include "platform/sdl/window_stats.h"
 
 namespace nib {
 
 class GlRenderThread {
  public:
-  GlRenderThread(SDL_Window* window, WindowShared& shared, WindowStats* stats)
-      : window_(window), shared_(shared), stats_(stats) {}
+  // A software OpenGL is refused unless `acceptSoftware`. With `cpuCostMicros` above 0, the
+  // thread hands over to the CPU when its presents cost more than that on average.
+  GlRenderThread(SDL_Window* window, WindowShared& shared, WindowStats* stats, bool acceptSoftware,
+                 double cpuCostMicros)
+      : window_(window),
+        shared_(shared),
+        stats_(stats),
+        acceptSoftware_(acceptSoftware),
+        cpuCostMicros_(cpuCostMicros) {}
   ~GlRenderThread() { stop(); }
   GlRenderThread(const GlRenderThread&) = delete;
   GlRenderThread& operator=(const GlRenderThread&) = delete;
@@ -24,6 +32,14 @@ class GlRenderThread {
   bool start();
   // Draws nothing more and ends the thread.
   void stop();
+  // The thread ended by itself, having measured its presents dearer than the CPU's: the window
+  // thread wakes and takes over.
+  bool handedOver() {
+    std::lock_guard lock(shared_.mutex);
+    return handedOver_;
+  }
+  // What GL_RENDERER named, once started.
+  const std::string& renderer() const { return renderer_; }
 
  private:
   void run(bool& ok, bool& ready);
@@ -32,7 +48,11 @@ class GlRenderThread {
   WindowShared& shared_;
   WindowStats* stats_;
   std::thread thread_;
-  bool stopping_ = false;  // guarded by shared_.mutex
+  bool acceptSoftware_;
+  double cpuCostMicros_;
+  std::string renderer_;
+  bool stopping_ = false;    // guarded by shared_.mutex
+  bool handedOver_ = false;  // guarded by shared_.mutex
 };
 
 }  // namespace nib

@@ -46,8 +46,8 @@ void RendererPresenter::draw(const ShownFrame& frame, std::uint64_t retraces) {
   } else {
     SDL_RenderCopy(renderer_, source_, nullptr, &dest);
   }
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
   SDL_RenderPresent(renderer_);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
   if (stats_) {
     stats_->drawCpuMicros.push_back((c1.tv_sec - c0.tv_sec) * 1e6 +
                                     (c1.tv_nsec - c0.tv_nsec) / 1e3);

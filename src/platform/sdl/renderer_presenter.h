@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/frame_render.h"
-#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/window_stats.h"
 
 namespace nib {
 

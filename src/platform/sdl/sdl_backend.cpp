@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/sdl/sdl_window.h"
-
 namespace nib {
 
 void wakeWindowThread(WindowShared& shared) {
@@ -68,10 +66,14 @@ void SdlBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
   }
 }
 
+// A frame that shows what the last one showed is not published: the presenters would only draw
+// the same picture again (the blink of the text screen they keep by themselves).
 void SdlBackend::present(const Display& display) {
+  if (!published_.update(display)) return;
+  captureShown(display, capture_);  // outside the lock: the editor's planes take a while
   {
     std::lock_guard lock(shared_.mutex);
-    captureShown(display, shared_.frame);
+    std::swap(shared_.frame, capture_);
     ++shared_.frameSequence;
     if (shared_.stats) shared_.stats->publishTimes.push_back(monotonicMicros());
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/frame_render.h"
 #include "platform/sdl/window_shared.h"
 
 namespace nib {
@@ -24,6 +25,8 @@ class SdlBackend final : public Backend {
   static constexpr std::uint64_t SpinSlack = 5;      // microseconds
   static constexpr std::uint64_t MaxLateness = 200;  // beyond this, a wake is late anyway
   WindowShared& shared_;
+  ShownSnapshot published_;
+  ShownFrame capture_;
   std::uint64_t lateness_ = 50;  // running estimate of how late a sleep wakes, microseconds
 };
 

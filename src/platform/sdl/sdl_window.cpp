@@ -1,5 +1,6 @@
 // The window thread: SDL events, key bytes for the program, window size and full screen. Frames
-// are drawn by the OpenGL render thread, or here with an SDL renderer when OpenGL is missing.
+// are drawn here into the window's surface, by the OpenGL render thread on a graphics card, or
+// here with an SDL renderer when the window has no surface.
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
@@ -9,16 +10,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/runner.h"
+#include "platform/sdl/cpu_presenter.h"
 #include "platform/sdl/gl_render_thread.h"
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_shared.h"
+#include "platform/sharp_scale.h"
 
 namespace nib {
 
@@ -34,39 +39,125 @@ void initialWindowSize(int& w, int& h) {
   h = 240 * k;
 }
 
+// The way frames reach the window. NIBBLOT_PRESENTER=cpu, gl or renderer forces one, for tests
+// and measurements; otherwise OpenGL is used on a graphics card and the CPU draws elsewhere.
+enum class Presenter { Automatic, Cpu, Gl, Renderer, Unknown };
+
+Presenter forcedPresenter() {
+  const char* v = std::getenv("NIBBLOT_PRESENTER");
+  if (!v || !*v) return Presenter::Automatic;
+  const std::string name = v;
+  if (name == "cpu") return Presenter::Cpu;
+  if (name == "gl") return Presenter::Gl;
+  if (name == "renderer") return Presenter::Renderer;
+  return Presenter::Unknown;
+}
+
+// Without a kernel graphics device, OpenGL can only be Mesa's software rasteriser: not worth
+// loading (its LLVM alone is some 70 MiB) to find that out.
+bool mayHaveGpu() {
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidiactl", ec)) return true;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (e.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+// What a whole frame costs the CPU presenter at this size, for the OpenGL path to beat.
+double cpuCostMicros(int w, int h) {
+  if (w <= 0 || h <= 0) return 0;
+  ShownFrame frame;
+  frame.mode = VideoMode::Graphics;
+  frame.memory.assign(FrameSize, 0);
+  for (std::size_t i = 0; i < frame.memory.size(); ++i)
+    frame.memory[i] = static_cast<std::uint8_t>(i * 7 / 3);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  SharpScaler scaler;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    timespec c0, c1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    scaler.draw(frame, 0, out.data(), w, w, h, true);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    best = std::min(best, static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e6 +
+                              static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e3);
+  }
+  return best;
+}
+
+bool windowEventNeedsDrawing(Uint8 event) {
+  switch (event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Window {
  public:
   Window(WindowShared& shared, WindowStats* stats) : shared_(shared), stats_(stats) {}
 
   ~Window() {
     renderThread_.reset();
+    cpu_.reset();
     fallback_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
   }
 
   bool open(const std::string& title) {
+    const Presenter forced = forcedPresenter();
+    if (forced == Presenter::Unknown) {
+      SDL_SetError("NIBBLOT_PRESENTER names no way to present (cpu, gl or renderer)");
+      return false;
+    }
+    // The window surface is then the X server's shared memory, not a renderer's texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int w, h;
     initialWindowSize(w, h);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               flags | SDL_WINDOW_OPENGL);
+    const bool tryGl = forced == Presenter::Gl || (forced == Presenter::Automatic && mayHaveGpu());
+    if (tryGl) {
+      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                 h, flags | SDL_WINDOW_OPENGL);
+    }
     if (window_) {
       noteWindowSize();
-      renderThread_ = std::make_unique<GlRenderThread>(window_, shared_, stats_);
-      if (renderThread_->start()) return true;
+      renderThread_ = std::make_unique<GlRenderThread>(
+          window_, shared_, stats_, forced == Presenter::Gl,
+          forced == Presenter::Automatic ? cpuCostMicros(shared_.outputW, shared_.outputH) : 0.0);
+      if (renderThread_->start()) {
+        if (stats_) {
+          stats_->presenter = "gl";
+          stats_->renderer = renderThread_->renderer();
+        }
+        return true;
+      }
       renderThread_.reset();
+      if (forced == Presenter::Gl) return false;
     } else {
+      if (forced == Presenter::Gl) return false;
       window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                  h, flags);
       if (!window_) return false;
+      noteWindowSize();
     }
+    if (forced != Presenter::Renderer && startCpu()) return true;
+    if (forced == Presenter::Cpu) return false;
     renderer_ = SDL_CreateRenderer(
         window_, -1,
         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return false;
     fallback_ = std::make_unique<RendererPresenter>(renderer_, stats_);
+    if (stats_) stats_->presenter = "renderer";
     shared_.wakeByEvent = true;
     return true;
   }
@@ -75,12 +166,20 @@ class Window {
   void run() {
     while (!shared_.done) {
       SDL_Event ev;
-      if (SDL_WaitEventTimeout(&ev, fallback_ ? fallbackTimeout() : 250)) {
+      if (SDL_WaitEventTimeout(&ev, drawsHere() ? fallbackTimeout() : 250)) {
         do {
           handle(ev);
         } while (SDL_PollEvent(&ev));
       }
-      if (fallback_) drawHere();
+      if (renderThread_ && renderThread_->handedOver()) {
+        renderThread_.reset();
+        if (!startCpu()) {
+          std::fputs("Cannot present frames any more: the window has no surface\n", stderr);
+          requestQuit();
+        }
+        seenFrame_ = 0;  // the first frame after the change is drawn in full
+      }
+      if (drawsHere()) drawHere();
     }
   }
 
@@ -92,7 +191,7 @@ class Window {
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
-        noteWindowSize();
+        if (windowEventNeedsDrawing(ev.window.event)) noteWindowSize();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -107,6 +206,10 @@ class Window {
   void noteWindowSize() {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (stats_ && stats_->windowW == 0) {
+      stats_->windowW = w;
+      stats_->windowH = h;
+    }
     {
       std::lock_guard lock(shared_.mutex);
       shared_.outputW = w;
@@ -162,7 +265,7 @@ class Window {
 
   void drawHere() {
     shared_.wakePending = false;
-    bool dirty = false;
+    bool dirty = false, windowChanged = false;
     {
       std::lock_guard lock(shared_.mutex);
       if (shared_.frameSequence != seenFrame_) {
@@ -172,7 +275,7 @@ class Window {
       }
       if (shared_.windowSequence != seenWindow_) {
         seenWindow_ = shared_.windowSequence;
-        dirty = true;
+        dirty = windowChanged = true;
       }
     }
     if (!haveFrame_) return;
@@ -180,9 +283,30 @@ class Window {
     const std::uint64_t period = blinkPeriod(shown_);
     if (period != 0 && retraces / period != drawnPhase_) dirty = true;
     if (!dirty) return;
-    fallback_->draw(shown_, retraces);
-    if (stats_) stats_->presentedFrames.push_back(seenFrame_);
+    bool presented = true;
+    if (cpu_) {
+      presented = cpu_->draw(shown_, retraces, windowChanged);
+    } else {
+      fallback_->draw(shown_, retraces);
+    }
+    if (stats_ && presented) stats_->presentedFrames.push_back(seenFrame_);
     drawnPhase_ = period != 0 ? retraces / period : 0;
+  }
+
+  bool drawsHere() const { return cpu_ || fallback_; }
+
+  bool startCpu() {
+    cpu_ = std::make_unique<CpuPresenter>(window_, stats_);
+    if (!cpu_->usable()) {
+      cpu_.reset();
+      return false;
+    }
+    if (stats_) {
+      stats_->presenter = "cpu";
+      stats_->renderer.clear();
+    }
+    shared_.wakeByEvent = true;
+    return true;
   }
 
   WindowShared& shared_;
@@ -191,6 +315,7 @@ class Window {
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<GlRenderThread> renderThread_;
   std::unique_ptr<RendererPresenter> fallback_;
+  std::unique_ptr<CpuPresenter> cpu_;
   ShownFrame shown_;
   bool haveFrame_ = false;
   std::uint64_t seenFrame_ = 0, seenWindow_ = ~0ull, drawnPhase_ = ~0ull;

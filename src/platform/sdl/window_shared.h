@@ -13,10 +13,9 @@
 #include "platform/audio_mixer.h"
 #include "platform/frame_render.h"
 #include "platform/machine.h"
+#include "platform/sdl/window_stats.h"
 
 namespace nib {
-
-struct WindowStats;
 
 inline std::uint64_t monotonicMicros() {
   timespec ts;
