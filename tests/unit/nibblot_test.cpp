@@ -259,6 +259,24 @@ TEST_F(NibblotTest, EatsEachCellOnceTakesTheBonusUncountedAndClearsOnTheLastFood
   for (int x = 1; x < 8; ++x) EXPECT_EQ(maze.at(x, 1), x == 1 ? TileNibblotHome : TileNothing);
 }
 
+TEST_F(NibblotTest, AfterACatchItStandsOnItsHomeUntilAKeySteersIt) {
+  build({"#.####", "#N   #", "######"});
+  installKeyboard();
+  Nibblot& n = addNibblot();
+  Probe& p = addProbe();
+  tickZero = machine.now();
+  keysAtTick(0, {DirRight});
+  p.at[200] = [&n] { n.Signal(Actor::Caught, true); };
+  ASSERT_EQ(run(), RunCaught);
+  ASSERT_GT(n.x, 1) << "it had left its home";
+  // A key that steers nowhere, as the next attempt starts after the catch.
+  press(0x2E);
+  p.stopAt = level->tick + 400;
+  EXPECT_EQ(run(), RunQuit);
+  EXPECT_EQ((CellPos{n.x, n.y}), (CellPos{1, 1}));
+  EXPECT_EQ(n.direction, DirNone);
+}
+
 TEST_F(NibblotTest, TheLastFoodClearsTheLevelEvenInTheTickNibblotIsCaught) {
   struct Row {
     const char* what;
