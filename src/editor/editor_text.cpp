@@ -14,6 +14,10 @@ namespace nib {
 
 EditorFont editorFont{};
 
+void resetEditorFont() {
+  editorFont.fill(0);
+}
+
 void captureVgaFont() {
   // The text screen of this machine always shows the VGA's own 8 x 16 character set.
   std::copy(std::begin(VgaFont8x16), std::end(VgaFont8x16), editorFont.begin());

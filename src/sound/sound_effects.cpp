@@ -15,6 +15,10 @@ namespace nib {
 
 bool SoundCardPresent = false;
 
+void resetSoundCard() {
+  SoundCardPresent = false;
+}
+
 namespace {
 
 constexpr std::size_t WaveHeaderSize = 44;

@@ -59,7 +59,6 @@ const std::vector<Range> WorldTwoRanges = {{26, 31, true}, {144, 159, false}, {1
 class BonusTest : public WorldTest {
  protected:
   BonusTest() {
-    resetSavedPalette();
     maze = mazeFromText({
         "################################",
         "#.. N.....M....................#",
@@ -73,10 +72,6 @@ class BonusTest : public WorldTest {
       real[3 * i + 2] = static_cast<std::uint8_t>(63 - (i & 63));
     }
     loadColours(real);
-  }
-  ~BonusTest() override {
-    level.reset();
-    resetSavedPalette();
   }
 
   void loadColours(const Palette& p) {

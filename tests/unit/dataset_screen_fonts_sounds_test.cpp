@@ -16,6 +16,7 @@
 #include "level/maze.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "program_state.h"
 #include "screen/font.h"
 #include "screen/memory.h"
 #include "screen/palette.h"
@@ -39,9 +40,8 @@ double brightness(const Palette& p, std::uint8_t c) {
   return 0.299 * p[c * 3] + 0.587 * p[c * 3 + 1] + 0.114 * p[c * 3 + 2];
 }
 
-class DatasetScreenFontsSoundsTest : public ::testing::Test {
+class DatasetScreenFontsSoundsTest : public ProgramStateTest {
  protected:
-  DatasetScreenFontsSoundsTest() { resetHeapModel(); }
   HeadlessBackend backend;
   Machine machine{backend};
   MachineScope scope{machine};

@@ -1,4 +1,4 @@
-// The editor on a headless machine: program-wide state reset, tile pictures in known colours,
+// The editor on a headless machine: tile pictures in known colours,
 // keys typed as the scan-code bytes a keyboard sends, and readers for the planar frame.
 #pragma once
 
@@ -102,17 +102,7 @@ inline KeyBytes typeChar(char c) {
 
 class EditorTest : public MachineTest {
  protected:
-  EditorTest() { resetAll(); }
-  ~EditorTest() override { resetAll(); }
-
-  void resetAll() {
-    resetWorld();
-    resetDistanceMaps();
-    resetRandom();
-    resetPauseHook();
-    resetLevelSet();
-    resetEditorDrawState();
-    SoundCardPresent = false;
+  EditorTest() {
     for (int i = 0; i < TileImageCount; ++i) {
       tileImages[i].fill(static_cast<std::uint8_t>(EditorTileBase + i));
     }

@@ -20,22 +20,6 @@
 
 namespace nib {
 
-inline void resetProgramState() {
-  resetGameState();
-  resetWorld();
-  resetKeyboardState();
-  resetPixelProcs();
-  resetHeapModel();
-  resetPauseHook();
-  resetTextState();
-  resetRandom();
-  resetLevelSet();
-  resetSavedPalette();
-  resetDistanceMaps();
-  currentFont.fill(0);
-  SoundCardPresent = false;
-}
-
 // The current directory is a copy of the data set for the test, removed afterwards.
 class GameDataTest : public ScratchDirTest {
  protected:
@@ -46,11 +30,9 @@ class GameDataTest : public ScratchDirTest {
     }
     previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    resetProgramState();
   }
   void TearDown() override {
     std::filesystem::current_path(previous);
-    resetProgramState();
     ScratchDirTest::TearDown();
   }
 

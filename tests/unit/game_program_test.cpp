@@ -500,10 +500,6 @@ class PauseGameTest : public MachineTest {
     setPalette(worldPalette);
     installKeyboard();
   }
-  ~PauseGameTest() override {
-    resetWorld();
-    resetGameState();
-  }
 };
 
 TEST_F(PauseGameTest, PulsesTheLowEntriesUntilAKeyThenResumesWithKeysCleared) {

@@ -33,12 +33,7 @@ Bytes cel(std::uint16_t height, std::size_t pixelBytes) {
 
 class PictureTest : public ScratchDirTest {
  protected:
-  PictureTest() {
-    resetPixelProcs();
-    resetHeapModel();
-    setBiosVideoMode(BiosModeGraphics);
-  }
-  ~PictureTest() override { resetHeapModel(); }
+  PictureTest() { setBiosVideoMode(BiosModeGraphics); }
 
   // A small picture already held, to see that every load lets it go.
   PictureRef held() { return made(1, 1); }

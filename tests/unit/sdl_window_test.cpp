@@ -15,12 +15,15 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/machine.h"
+#include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 
 namespace nib {
 namespace {
+
+using SdlWindow = ProgramStateTest;
 
 void pushKey(SDL_Scancode code, bool down) {
   SDL_Event ev{};
@@ -30,9 +33,8 @@ void pushKey(SDL_Scancode code, bool down) {
   SDL_PushEvent(&ev);
 }
 
-TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
+TEST_F(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  resetKeyboardState();
   static std::vector<std::uint16_t> typed;
   static std::vector<std::uint8_t> held;
   typed.clear();
@@ -82,13 +84,12 @@ namespace {
 
 // The sound card's voice through the real SDL audio device, written to a file by SDL's disk
 // driver.
-TEST(SdlWindow, ASoundPlaysThroughTheAudioDevice) {
+TEST_F(SdlWindow, ASoundPlaysThroughTheAudioDevice) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   const std::string file = ::testing::TempDir() + "nibblot-audio.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "5", 1);
-  resetKeyboardState();
   bool hadAudio = false;
   const int code = runInWindow("test", [&hadAudio] {
     AudioMixer* audio = machine().audio();

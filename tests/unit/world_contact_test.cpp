@@ -57,9 +57,6 @@ int rowSteps(const Where& w) {
 
 class ContactTest : public WorldTest {
  protected:
-  ContactTest() { resetLevelSet(); }
-  ~ContactTest() override { resetLevelSet(); }
-
   MazeGrid maze;
 };
 

@@ -123,22 +123,12 @@ class TestActor : public Actor {
 class WorldTest : public MachineTest {
  protected:
   WorldTest() {
-    resetWorld();
-    resetDistanceMaps();
-    resetRandom();
-    resetPauseHook();
     for (int i = 0; i < TileImageCount; ++i)
       tileImages[i].fill(static_cast<std::uint8_t>(TileColourBase + i));
     setBiosVideoMode(BiosModeGraphics);  // the tile drawing writes through the BIOS writer
     installKeyboard();
   }
-  ~WorldTest() override {
-    removeKeyboard();
-    resetWorld();
-    resetDistanceMaps();
-    resetRandom();
-    resetPauseHook();
-  }
+  ~WorldTest() override { removeKeyboard(); }
 
   std::uint8_t pixel(int x, int y) const { return machine.display.frame[y * 320 + x]; }
 

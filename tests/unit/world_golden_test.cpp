@@ -42,14 +42,7 @@ class Snapshotter : public TestActor {
   std::map<std::int32_t, std::string> seen;
 };
 
-class GoldenTest : public WorldTest {
- protected:
-  GoldenTest() { resetLevelSet(); }
-  ~GoldenTest() override {
-    resetLevelSet();
-    resetSavedPalette();
-  }
-};
+using GoldenTest = WorldTest;
 
 TEST_F(GoldenTest, TwoAttemptsOfAGameLevelPlayAsPinned) {
   LevelRecord& record = theLevelSet()[6];

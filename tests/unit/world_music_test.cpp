@@ -71,8 +71,6 @@ class TuneTest : public WorldTest {
   static constexpr std::int32_t CrackerTick = 161;  // 11 steps of 16 ticks, eaten at the centre
   static constexpr std::int32_t FadeTick = CrackerTick + 9000 - 2000;
 
-  ~TuneTest() override { SoundCardPresent = false; }
-
   void start() {
     maze = mazeFromText({"########", "#No  #.#", "########"});
     level = std::make_unique<Level>(LevelCapacity, maze);

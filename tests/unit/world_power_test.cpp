@@ -47,9 +47,6 @@ class Recorder : public TestActor {
 
 class PowerRunTest : public WorldTest {
  protected:
-  PowerRunTest() { resetLevelSet(); }
-  ~PowerRunTest() override { resetLevelSet(); }
-
   GameLevel& build(std::initializer_list<const char*> rows, int normal, int chase, int hunt) {
     LevelRecord& record = theLevelSet()[0];
     record.maze = mazeFromText(rows);

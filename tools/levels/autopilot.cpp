@@ -17,6 +17,7 @@
 #include "screen/memory.h"
 #include "screen/video.h"
 #include "screen/world.h"
+#include "world/core_state.h"
 #include "world/distance_map.h"
 #include "world/game_level.h"
 #include "world/level.h"
@@ -220,22 +221,12 @@ class PilotBackend : public HeadlessBackend {
   Pilot* pilot = nullptr;
 };
 
-void resetProgramState() {
-  resetKeyboardState();
-  resetPixelProcs();
-  resetHeapModel();
-  resetWorld();
-  resetDistanceMaps();
-  resetRandom();
-  resetPauseHook();
-}
-
 }  // namespace
 
 PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t seed,
                       std::int32_t tickLimit) {
   const LevelSet savedSet = theLevelSet();
-  resetProgramState();
+  resetCoreState();
   PilotBackend backend;
   backend.removeAudio();
   PilotResult result;
@@ -273,7 +264,7 @@ PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t s
     result.maze = theLevelSet()[levelIndex].maze;
     backend.pilot = nullptr;
   }
-  resetProgramState();
+  resetCoreState();
   theLevelSet() = savedSet;
   return result;
 }

@@ -1,0 +1,33 @@
+// Each module owns its state and its reset; this is the one list of them.
+#include "world/core_state.h"
+
+#include "level/maze.h"
+#include "screen/font.h"
+#include "screen/keyboard.h"
+#include "screen/memory.h"
+#include "screen/video.h"
+#include "screen/world.h"
+#include "sound/sound_effects.h"
+#include "world/bonus.h"
+#include "world/distance_map.h"
+#include "world/level.h"
+#include "world/random.h"
+
+namespace nib {
+
+void resetCoreState() {
+  resetKeyboardState();
+  resetPixelProcs();
+  resetTextState();
+  // The world's blocks are let go before the heap model forgets them.
+  resetWorld();
+  resetHeapModel();
+  resetSoundCard();
+  resetLevelSet();
+  resetDistanceMaps();
+  resetRandom();
+  resetPauseHook();
+  resetSavedPalette();
+}
+
+}  // namespace nib
