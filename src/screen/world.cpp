@@ -5,7 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/dos_file.h"
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -8,8 +8,8 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/dos_file.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
-#include "screen/memory.h"
 
 namespace nib {
 

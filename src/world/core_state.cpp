@@ -2,9 +2,9 @@
 #include "world/core_state.h"
 
 #include "level/maze.h"
+#include "platform/heap_model.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/video.h"
 #include "screen/world.h"
 #include "sound/sound_effects.h"

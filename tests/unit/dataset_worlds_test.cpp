@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "program_state.h"
-#include "screen/memory.h"
 #include "screen/picture.h"
 #include "screen/world.h"
 

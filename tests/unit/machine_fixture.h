@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "program_state.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/video.h"
 
 namespace nib {

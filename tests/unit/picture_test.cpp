@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 #include "scratch_dir.h"
-#include "screen/memory.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "scratch_dir.h"
-#include "screen/memory.h"
 #include "screen/timing.h"
 
 namespace nib {

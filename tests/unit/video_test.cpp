@@ -5,7 +5,7 @@
 
 #include "machine_fixture.h"
 #include "platform/frame_render.h"
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 #include "screen/timing.h"
 
 namespace nib {

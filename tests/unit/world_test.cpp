@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "machine_fixture.h"
+#include "platform/heap_model.h"
 #include "platform/runtime_error.h"
 #include "scratch_dir.h"
-#include "screen/memory.h"
 #include "screen/video.h"
 
 namespace nib {

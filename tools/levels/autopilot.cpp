@@ -12,9 +12,9 @@
 
 #include "levels/maze_paths.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/video.h"
 #include "screen/world.h"
 #include "world/core_state.h"
