@@ -7,7 +7,7 @@
 #include "editor/editor_text.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

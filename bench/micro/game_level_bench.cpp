@@ -15,10 +15,10 @@
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/distance_map.h"
 #include "world/game_level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

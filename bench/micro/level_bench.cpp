@@ -8,9 +8,9 @@
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

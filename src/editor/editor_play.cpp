@@ -6,10 +6,10 @@
 #include "screen/keyboard.h"
 #include "screen/palette.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/music.h"
 #include "world/mousnter.h"
 #include "world/nibblot.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

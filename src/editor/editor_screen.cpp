@@ -8,7 +8,7 @@
 #include "platform/machine.h"
 #include "screen/palette.h"
 #include "screen/video.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

@@ -21,10 +21,10 @@
 #include "screen/picture.h"
 #include "screen/timing.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

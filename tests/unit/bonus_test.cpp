@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "screen/palette.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 #include "world_fixture.h"
 
 namespace nib {

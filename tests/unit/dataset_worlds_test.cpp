@@ -17,7 +17,7 @@
 #include "platform/machine.h"
 #include "program_state.h"
 #include "screen/picture.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

@@ -19,11 +19,11 @@
 #include "editor/editor_text.h"
 #include "level/maze.h"
 #include "machine_fixture.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

@@ -23,12 +23,12 @@
 #include "screen/font.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/bonus.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

@@ -14,11 +14,11 @@
 #include "machine_fixture.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/actor.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

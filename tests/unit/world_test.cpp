@@ -1,7 +1,5 @@
 // World resources: the tile table, tile drawing over a background, loading a small world written
 // here (memory-short paths and bad files included), the free operations and the heap model.
-#include "screen/world.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,6 +14,7 @@
 #include "platform/runtime_error.h"
 #include "scratch_dir.h"
 #include "screen/video.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

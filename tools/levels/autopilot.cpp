@@ -16,7 +16,6 @@
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/core_state.h"
 #include "world/distance_map.h"
 #include "world/game_level.h"
@@ -24,6 +23,7 @@
 #include "world/mousnter.h"
 #include "world/nibblot.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib::levels {
 

@@ -1,5 +1,5 @@
 // World resources: loading in the fixed order, release, the tile table and tile drawing.
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 #include <cstdio>
 
