@@ -2,8 +2,8 @@
 // views, over a maze that uses every symbol.
 #include <benchmark/benchmark.h>
 
-#include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
+#include "editor/editor_screen.h"
 #include "editor/editor_text.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"

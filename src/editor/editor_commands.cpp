@@ -280,16 +280,6 @@ std::uint8_t countFromText(std::string_view text) {
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-void redrawEditor(const EditorState& s) {
-  drawEditorFrame();
-  drawMazeView(s.level().maze, s.userMode);
-  drawModeLabels(s.userMode, s.drawMode);
-  drawCounts(s.level().counts);
-  drawInfoOfCursorCell(s);
-  drawNameAndLevel(s.fileName, s.currentLevel);
-  markPaletteEntry(s.currentTile, true);
-}
-
 void carryOutCommand(EditorState& s) {
   const KeyRow selected = selectCommand(s.lastKey);
   switch (selected.command) {

@@ -227,4 +227,14 @@ void markPaletteEntry(unsigned code, bool selected) {
   if (selected) drawEditorText(30, 340, tileNameFor(code));
 }
 
+void redrawEditor(const EditorState& s) {
+  drawEditorFrame();
+  drawMazeView(s.level().maze, s.userMode);
+  drawModeLabels(s.userMode, s.drawMode);
+  drawCounts(s.level().counts);
+  drawCellInfo(s.cellUnderCursor(), s.cursorX, s.cursorY, s.userMode);
+  drawNameAndLevel(s.fileName, s.currentLevel);
+  markPaletteEntry(s.currentTile, true);
+}
+
 }  // namespace nib
