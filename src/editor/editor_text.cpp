@@ -4,10 +4,10 @@
 #include <span>
 
 #include "editor/editor_draw.h"
+#include "platform/bits.h"
 #include "platform/dos_file.h"
 #include "platform/vga_font.h"
 #include "screen/keyboard.h"
-#include "screen/timing.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "machine_fixture.h"
+#include "platform/bits.h"
 #include "platform/frame_render.h"
 #include "platform/heap_model.h"
 #include "screen/timing.h"
