@@ -69,7 +69,8 @@ void fillTiles() {
     TileImage& image = tileImages[static_cast<std::size_t>(i)];
     image.fill(0);
     for (int r = 1; r < 9; ++r)
-      for (int c = 1; c < 9; ++c) image[static_cast<std::size_t>(r * 10 + c)] = 32 + i;
+      for (int c = 1; c < 9; ++c)
+        image[static_cast<std::size_t>(r * 10 + c)] = static_cast<std::uint8_t>(32 + i);
   }
 }
 

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     ++frames;
     drawCpu += stats.drawCpuMicros[i];
   }
-  const double span = (idleEnd - idleStart) / 1e6;
+  const double span = static_cast<double>(idleEnd - idleStart) / 1e6;
   std::printf(
       "frames drawn while idle: %.1f a second (the blink changes 4.55 times a second), "
       "drawing thread CPU %.0f us a frame\n",

@@ -94,7 +94,7 @@ void drive() {
 }
 
 double mean(const std::vector<double>& v) {
-  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
 }
 
 template <typename T>
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   double startupMs = -1;
   for (std::size_t i = 0; i < stats.presentedFrames.size(); ++i) {
     if (startupFrame > 0 && stats.presentedFrames[i] >= startupFrame) {
-      startupMs = (stats.presentTimes[i] - launched) / 1000.0;
+      startupMs = static_cast<double>(stats.presentTimes[i] - launched) / 1000.0;
       break;
     }
   }
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   std::vector<double> rates, cpu;
   for (std::size_t i = 1; i + 1 < seconds.size(); ++i) {
     if (seconds[i - 1].ticks > 0 && seconds[i].ticks > 0 && seconds[i + 1].ticks > 0) {
-      rates.push_back(seconds[i].ticks / seconds[i].wall);
+      rates.push_back(static_cast<double>(seconds[i].ticks) / seconds[i].wall);
       cpu.push_back(100 * seconds[i].cpu / seconds[i].wall);
     }
   }
@@ -167,10 +167,10 @@ int main(int argc, char** argv) {
         static_cast<std::uint64_t>(published - stats.publishTimes.begin()) + 1;
     for (std::size_t i = 0; i < stats.presentedFrames.size(); ++i) {
       if (stats.presentedFrames[i] >= frame && stats.presentTimes[i] >= k.event) {
-        latency.push_back((stats.presentTimes[i] - k.event) / 1000.0);
-        toTaken.push_back((k.taken - k.event) / 1000.0);
-        toPublished.push_back((*published - k.taken) / 1000.0);
-        toPresented.push_back((stats.presentTimes[i] - *published) / 1000.0);
+        latency.push_back(static_cast<double>(stats.presentTimes[i] - k.event) / 1000.0);
+        toTaken.push_back(static_cast<double>(k.taken - k.event) / 1000.0);
+        toPublished.push_back(static_cast<double>(*published - k.taken) / 1000.0);
+        toPresented.push_back(static_cast<double>(stats.presentTimes[i] - *published) / 1000.0);
         break;
       }
     }

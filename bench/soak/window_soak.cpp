@@ -32,9 +32,9 @@ struct Summary {
 Summary summarise(std::vector<double> v) {
   Summary s;
   if (v.empty()) return s;
-  s.mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  s.mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
   for (double x : v) s.sd += (x - s.mean) * (x - s.mean);
-  s.sd = std::sqrt(s.sd / v.size());
+  s.sd = std::sqrt(s.sd / static_cast<double>(v.size()));
   std::sort(v.begin(), v.end());
   s.p99 = v[v.size() * 99 / 100];
   s.max = v.back();
@@ -90,7 +90,7 @@ int soakProgram() {
   std::printf(
       "game loop of delay(1): %.1f ticks/s; program thread %.2f%% of a core, "
       "whole process %.2f%% of a core\n",
-      ticks / wall, 100 * (threadCpuSeconds() - c0) / wall,
+      static_cast<double>(ticks) / wall, 100 * (threadCpuSeconds() - c0) / wall,
       100 * (processCpuSeconds() - p0) / wall);
 
   // 2. Key latency: keys pressed on the X server, seen in KeyState by the game loop.
@@ -145,7 +145,7 @@ int main() {
     if (t < loopStart || t > loopEnd) continue;
     draw.push_back(stats.drawCpuMicros[i]);
     if (i > 0 && stats.presentTimes[i - 1] >= loopStart) {
-      intervals.push_back((t - stats.presentTimes[i - 1]) / 1000.0);
+      intervals.push_back(static_cast<double>(t - stats.presentTimes[i - 1]) / 1000.0);
     }
   }
   const Summary d = summarise(draw), iv = summarise(intervals), lat = summarise(keyLatencies);

@@ -47,10 +47,10 @@ void loadPicture(const std::string& name, PictureRef& picture) {
   loaded->height = static_cast<std::uint16_t>(height);
   loaded->width = static_cast<std::uint16_t>(width);
   std::uint8_t* head = block->data();
-  head[0] = loaded->height & 0xFF;
-  head[1] = loaded->height >> 8;
-  head[2] = loaded->width & 0xFF;
-  head[3] = loaded->width >> 8;
+  head[0] = static_cast<std::uint8_t>(loaded->height & 0xFF);
+  head[1] = static_cast<std::uint8_t>(loaded->height >> 8);
+  head[2] = static_cast<std::uint8_t>(loaded->width & 0xFF);
+  head[3] = static_cast<std::uint8_t>(loaded->width >> 8);
   file.seek(CelHeadSize);
   file.read(head + 4, pixels);
   file.close();

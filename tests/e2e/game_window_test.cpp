@@ -222,7 +222,8 @@ TEST_F(GameWindow, ALevelPlaysItsSoundAndMusicThroughTheAudioDevice) {
   ASSERT_GT(samples.size(), 48000u / 2) << "less than half a second was recorded in play";
   double energy = 0;
   for (std::int16_t v : samples) energy += static_cast<double>(v) * v;
-  EXPECT_GT(std::sqrt(energy / samples.size()), 300.0) << "the level was silent";
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 300.0)
+      << "the level was silent";
 }
 
 TEST_F(GameWindow, AResizedWindowKeepsTheFourToThreePictureBetweenBlackBars) {

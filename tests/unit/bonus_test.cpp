@@ -44,7 +44,7 @@ Palette rotatedOnce(Palette p, const std::vector<Range>& ranges) {
 
 Palette greyOf(Palette p) {
   for (std::size_t i = 0; i < p.size(); i += 3)
-    p[i] = p[i + 1] = p[i + 2] = (p[i] + p[i + 1] + p[i + 2]) / 3;
+    p[i] = p[i + 1] = p[i + 2] = static_cast<std::uint8_t>((p[i] + p[i + 1] + p[i + 2]) / 3);
   return p;
 }
 

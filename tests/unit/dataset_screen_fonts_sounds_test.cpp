@@ -149,7 +149,7 @@ TEST_F(DatasetScreenFontsSoundsTest, SoundsLoadAndAreAudibleWithoutClipping) {
       sum += a * a;
       peak = std::max(peak, a);
     }
-    const double rms = std::sqrt(sum / s.size());
+    const double rms = std::sqrt(sum / static_cast<double>(s.size()));
     EXPECT_GT(rms, 16) << "too quiet";  // about -18 dB of full scale
     EXPECT_GT(peak, 64);
     EXPECT_LT(peak, 128) << "clipped";

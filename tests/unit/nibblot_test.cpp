@@ -32,7 +32,7 @@ struct Snap {
 // test's actions by tick, and stands still on a wall cell.
 class Probe : public TestActor {
  public:
-  explicit Probe(Level& level) : TestActor(level, CellPos{0, 19}, DirNone) {}
+  explicit Probe(Level& owner) : TestActor(owner, CellPos{0, 19}, DirNone) {}
   void Step() override {
     const auto& n = static_cast<const Nibblot&>(*level.nibblot);
     snaps.push_back({level.tick, n.x, n.y, n.subX, n.subY, n.direction, n.powerTimer, n.movePeriod,
@@ -328,7 +328,8 @@ class PowerTest : public NibblotTest {
 
 TEST_F(PowerTest, NineThousandTicksFasterWithTheMousntersSlowedAndTheColoursRotating) {
   start({"########", "#No  #.#", "########"});
-  for (int i = 0; i < 768; ++i) worldPalette[static_cast<std::size_t>(i)] = i % 64;
+  for (int i = 0; i < 768; ++i)
+    worldPalette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 64);
   setPalette(worldPalette);
   const Palette before = worldPalette;
   p->at[Eaten] = [this] {

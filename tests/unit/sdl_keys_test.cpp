@@ -131,7 +131,7 @@ TEST_F(SdlKeys, EveryKeyPosition) {
       {SDL_SCANCODE_APPLICATION, 0xE05D},
   };
   for (const Row& r : rows) {
-    const std::uint8_t make = r.make & 0xFF;
+    const auto make = static_cast<std::uint8_t>(r.make & 0xFF);
     const Bytes down = r.make > 0xFF ? Bytes{0xE0, make} : Bytes{make};
     const Bytes up =
         r.make > 0xFF ? Bytes{0xE0, std::uint8_t(make | 0x80)} : Bytes{std::uint8_t(make | 0x80)};

@@ -58,9 +58,9 @@ inline std::uint8_t tileColour(TileCode code) {
 // early-pressed turn is. Its picture is a solid square inside a transparent ring.
 class TestActor : public Actor {
  public:
-  TestActor(Level& level, CellPos home, std::uint8_t startDirection,
+  TestActor(Level& owner, CellPos homeCell, std::uint8_t firstDirection,
             const PassableSet& canEnter = MousnterPassable)
-      : Actor(level), home(home), startDirection(startDirection) {
+      : Actor(owner), home(homeCell), startDirection(firstDirection) {
     passable = canEnter;
     PlaceOnHome(home.x, home.y);
     direction = startDirection;

@@ -51,7 +51,7 @@ class SteadyMusic : public MusicSource {
 // tick's actor steps, and runs the test's actions by tick.
 class TuneProbe : public TestActor {
  public:
-  explicit TuneProbe(Level& level) : TestActor(level, CellPos{0, 19}, DirNone) {}
+  explicit TuneProbe(Level& owner) : TestActor(owner, CellPos{0, 19}, DirNone) {}
   void Step() override {
     timers.push_back(static_cast<const Nibblot&>(*level.nibblot).powerTimer);
     seeds.push_back(randomGenerator().SeedValue());
