@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   console-setup-linux unifont
   xvfb xdotool
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()
