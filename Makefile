@@ -17,13 +17,20 @@ FUZZ_SECONDS ?= 300
 
 .PHONY: all setup configure build play edit test bench fuzz clean
 
+# Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
+# up a new build folder turns -Werror off, so that a newer compiler's new warnings cannot stop the
+# game. A folder already set up keeps its choice, so that alternating make play and make test
+# rebuilds nothing; make test, make build and the rest set -Werror on.
+WERROR := -DNIB_WERROR=ON
+play edit: WERROR := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF)
+
 all: build
 
 setup:
 	@bash tools/setup-deps.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) >/dev/null
+	@cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -11,7 +11,7 @@ packages=(
   console-setup-linux unifont
   xvfb xdotool
   libgl1-mesa-dri
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -2,12 +2,12 @@
 // views, over a maze that uses every symbol.
 #include <benchmark/benchmark.h>
 
-#include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
+#include "editor/editor_screen.h"
 #include "editor/editor_text.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

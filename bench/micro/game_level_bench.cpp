@@ -15,10 +15,10 @@
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/distance_map.h"
 #include "world/game_level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {
@@ -69,7 +69,8 @@ void fillTiles() {
     TileImage& image = tileImages[static_cast<std::size_t>(i)];
     image.fill(0);
     for (int r = 1; r < 9; ++r)
-      for (int c = 1; c < 9; ++c) image[static_cast<std::size_t>(r * 10 + c)] = 32 + i;
+      for (int c = 1; c < 9; ++c)
+        image[static_cast<std::size_t>(r * 10 + c)] = static_cast<std::uint8_t>(32 + i);
   }
 }
 

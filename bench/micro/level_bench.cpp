@@ -8,9 +8,9 @@
 #include "platform/machine.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // Walks a row, turning back at walls; a standing-in for Nibblot and the Mousnters.
 class Walker : public Actor {
  public:
-  Walker(Level& level, std::int16_t row) : Actor(level), row(row) {
+  Walker(Level& owner, std::int16_t startRow) : Actor(owner), row(startRow) {
     passable = MousnterPassable;
     sprite.fill(0);
     for (int i = 11; i < 89; ++i) sprite[i] = 7;

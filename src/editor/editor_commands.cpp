@@ -54,53 +54,77 @@ struct KeyRow {
   std::uint8_t arg = 0;  // the level, count byte or tile the command takes
 };
 
-constexpr std::size_t FullCodeRows = 35;
-constexpr std::array<KeyRow, FullCodeRows> FullCodes = [] {
-  std::array<KeyRow, FullCodeRows> rows = {{
-      {0x0000, Command::Blink},          {0x4A2D, Command::PreviousLevel},
-      {0x4E2B, Command::NextLevel},      {0x0F00, Command::ToggleUserMode},
-      {0x3C00, Command::SaveLevelFile},  {0x3D00, Command::Load},
-      {0x3E00, Command::EditFileName},   {0x3F00, Command::EditCount, 0},
-      {0x4000, Command::EditCount, 1},   {0x4100, Command::EditCount, 2},
-      {0x4200, Command::SaveMazeFile},   {0x4300, Command::CopyMaze},
-      {0x4400, Command::PasteMaze},      {0x5200, Command::ToggleDrawMode},
-      {0x1700, Command::ToggleDrawMode}, {0x5300, Command::FillMaze},
-      {0x0F09, Command::PickTile},       {0x2F00, Command::Preview},
-      {0x1400, Command::TestPlay},       {0x1300, Command::Redraw},
-      {0x1C0D, Command::PlaceTile},      {0x4800, Command::MoveUp},
-      {0x5000, Command::MoveDown},       {0x4D00, Command::MoveRight},
-      {0x4B00, Command::MoveLeft},       {0x8100, Command::GoToLevel, 0},
-  }};
-  // Alt-1 to Alt-9: 7700h + 100h x n.
-  for (int n = 1; n <= 9; ++n) {
-    rows[static_cast<std::size_t>(25 + n)] = {static_cast<std::uint16_t>(0x7700 + 0x100 * n),
-                                              Command::GoToLevel, static_cast<std::uint8_t>(n)};
+// Rows made by a rule (a run of key codes for a run of arguments), to be joined to the listed
+// ones: the tables grow by concatenation, so no row can land on another's place.
+template <std::size_t N>
+constexpr std::array<KeyRow, N> RowRun(std::uint16_t firstKey, std::uint16_t keyStep,
+                                       Command command, std::uint8_t firstArg) {
+  std::array<KeyRow, N> rows{};
+  for (std::size_t i = 0; i < N; ++i) {
+    rows[i] = {static_cast<std::uint16_t>(firstKey + keyStep * i), command,
+               static_cast<std::uint8_t>(firstArg + i)};
   }
   return rows;
-}();
+}
 
-constexpr std::size_t CharacterRows = 22;
-constexpr std::array<KeyRow, CharacterRows> CharacterCodes = [] {
-  std::array<KeyRow, CharacterRows> rows = {{
-      {0x13, Command::SaveLevelFile},   // Ctrl-S
-      {0x0C, Command::Load},            // Ctrl-L
-      {0x0D, Command::ToggleUserMode},  // Ctrl-M
-      {0x16, Command::ToggleDrawMode},  // Ctrl-V
-      {0x2C, Command::PreviousTile},    // ,
-      {0x2E, Command::NextTile},        // .
-      {0x14, Command::TestPlay},        // Ctrl-T
-      {0x54, Command::TestPlay},        // T
-      {0x74, Command::TestPlay},        // t
-      {0x56, Command::Preview},         // V
-      {0x76, Command::Preview},         // v
-      {0x20, Command::PlaceTile},       // Space
-  }};
-  for (int d = 0; d <= 9; ++d) {
-    rows[static_cast<std::size_t>(12 + d)] = {static_cast<std::uint16_t>('0' + d),
-                                              Command::SelectTile, static_cast<std::uint8_t>(d)};
-  }
+template <std::size_t N, std::size_t M>
+constexpr std::array<KeyRow, N + M> Joined(const std::array<KeyRow, N>& a,
+                                           const std::array<KeyRow, M>& b) {
+  std::array<KeyRow, N + M> rows{};
+  for (std::size_t i = 0; i < N; ++i) rows[i] = a[i];
+  for (std::size_t i = 0; i < M; ++i) rows[N + i] = b[i];
   return rows;
-}();
+}
+
+// A key listed twice would leave its second row dead, since the first match wins.
+template <std::size_t N>
+constexpr bool KeysAreDistinct(const std::array<KeyRow, N>& rows) {
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = i + 1; j < N; ++j) {
+      if (rows[i].key == rows[j].key) return false;
+    }
+  }
+  return true;
+}
+
+constexpr auto FullCodes =
+    Joined(std::to_array<KeyRow>({
+               {0x0000, Command::Blink},          {0x4A2D, Command::PreviousLevel},
+               {0x4E2B, Command::NextLevel},      {0x0F00, Command::ToggleUserMode},
+               {0x3C00, Command::SaveLevelFile},  {0x3D00, Command::Load},
+               {0x3E00, Command::EditFileName},   {0x3F00, Command::EditCount, 0},
+               {0x4000, Command::EditCount, 1},   {0x4100, Command::EditCount, 2},
+               {0x4200, Command::SaveMazeFile},   {0x4300, Command::CopyMaze},
+               {0x4400, Command::PasteMaze},      {0x5200, Command::ToggleDrawMode},
+               {0x1700, Command::ToggleDrawMode}, {0x5300, Command::FillMaze},
+               {0x0F09, Command::PickTile},       {0x2F00, Command::Preview},
+               {0x1400, Command::TestPlay},       {0x1300, Command::Redraw},
+               {0x1C0D, Command::PlaceTile},      {0x4800, Command::MoveUp},
+               {0x5000, Command::MoveDown},       {0x4D00, Command::MoveRight},
+               {0x4B00, Command::MoveLeft},       {0x8100, Command::GoToLevel, 0},
+           }),
+           RowRun<9>(0x7800, 0x100, Command::GoToLevel, 1));  // Alt-1 to Alt-9
+static_assert(FullCodes.size() == 35);
+static_assert(KeysAreDistinct(FullCodes));
+
+constexpr auto CharacterCodes =
+    Joined(std::to_array<KeyRow>({
+               {0x13, Command::SaveLevelFile},   // Ctrl-S
+               {0x0C, Command::Load},            // Ctrl-L
+               {0x0D, Command::ToggleUserMode},  // Ctrl-M
+               {0x16, Command::ToggleDrawMode},  // Ctrl-V
+               {0x2C, Command::PreviousTile},    // ,
+               {0x2E, Command::NextTile},        // .
+               {0x14, Command::TestPlay},        // Ctrl-T
+               {0x54, Command::TestPlay},        // T
+               {0x74, Command::TestPlay},        // t
+               {0x56, Command::Preview},         // V
+               {0x76, Command::Preview},         // v
+               {0x20, Command::PlaceTile},       // Space
+           }),
+           RowRun<10>('0', 1, Command::SelectTile, 0));  // the digits pick tiles 0 to 9
+static_assert(CharacterCodes.size() == 22);
+static_assert(KeysAreDistinct(CharacterCodes));
 
 KeyRow selectCommand(std::uint16_t key) {
   for (const KeyRow& row : FullCodes) {
@@ -259,16 +283,6 @@ std::uint8_t countFromText(std::string_view text) {
   }
   if (negative) value = 0u - value;
   return static_cast<std::uint8_t>(value & 0xFF);
-}
-
-void redrawEditor(const EditorState& s) {
-  drawEditorFrame();
-  drawMazeView(s.level().maze, s.userMode);
-  drawModeLabels(s.userMode, s.drawMode);
-  drawCounts(s.level().counts);
-  drawInfoOfCursorCell(s);
-  drawNameAndLevel(s.fileName, s.currentLevel);
-  markPaletteEntry(s.currentTile, true);
 }
 
 void carryOutCommand(EditorState& s) {

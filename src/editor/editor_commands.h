@@ -1,5 +1,5 @@
 // The editor's command loop: BIOS key codes matched against the two key tables, each command
-// with exactly its redraws, and the whole-screen redraw.
+// with exactly its redraws.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,6 @@ EditorState runEditor();
 // The command lastKey selects, with its redraws. With no key it blinks the cursor and waits in
 // the backend for a key or the next blink change.
 void carryOutCommand(EditorState& state);
-void redrawEditor(const EditorState& state);
 
 // A count field's text as a byte: blanks, an optional sign, then decimal digits or "$" and hex
 // digits, stored as the low 8 bits; empty text or anything else gives 0.

@@ -8,9 +8,9 @@
 #include "editor/editor_text.h"
 #include "platform/runtime_error.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

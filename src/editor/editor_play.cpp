@@ -1,15 +1,15 @@
 // Preview and test play: the game's mode, the world 1 resources loaded at start-up, and back.
 #include "editor/editor_play.h"
 
-#include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
+#include "editor/editor_screen.h"
 #include "screen/keyboard.h"
 #include "screen/palette.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/music.h"
 #include "world/mousnter.h"
 #include "world/nibblot.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

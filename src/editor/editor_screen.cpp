@@ -8,7 +8,7 @@
 #include "platform/machine.h"
 #include "screen/palette.h"
 #include "screen/video.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 
@@ -225,6 +225,16 @@ void markPaletteEntry(unsigned code, bool selected) {
   editorInk = ColourText;
   editorPaper = 23;
   if (selected) drawEditorText(30, 340, tileNameFor(code));
+}
+
+void redrawEditor(const EditorState& s) {
+  drawEditorFrame();
+  drawMazeView(s.level().maze, s.userMode);
+  drawModeLabels(s.userMode, s.drawMode);
+  drawCounts(s.level().counts);
+  drawCellInfo(s.cellUnderCursor(), s.cursorX, s.cursorY, s.userMode);
+  drawNameAndLevel(s.fileName, s.currentLevel);
+  markPaletteEntry(s.currentTile, true);
 }
 
 }  // namespace nib

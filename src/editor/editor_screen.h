@@ -1,6 +1,6 @@
 // Every element of the editor screen at its place and in its colours: the frame and panels, the
 // maze view in schematic or picture form, the cell information, counts, names, mode labels, the
-// cursor marks and the tile palette row.
+// cursor marks and the tile palette row, and the whole-screen redraw.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/editor_state.h"
 #include "level/maze.h"
 
 namespace nib {
@@ -65,5 +66,8 @@ std::uint64_t nextBlinkChange();
 // One palette tile marked or unmarked and, when selected, the tile's name. A code without a
 // place in the palette row marks nothing there.
 void markPaletteEntry(unsigned code, bool selected);
+
+// The whole screen for `state`: the frame, then every element on it.
+void redrawEditor(const EditorState& state);
 
 }  // namespace nib

@@ -4,15 +4,19 @@
 #include <span>
 
 #include "editor/editor_draw.h"
+#include "platform/bits.h"
 #include "platform/dos_file.h"
 #include "platform/vga_font.h"
 #include "screen/keyboard.h"
-#include "screen/timing.h"
 #include "screen/video.h"
 
 namespace nib {
 
 EditorFont editorFont{};
+
+void resetEditorFont() {
+  editorFont.fill(0);
+}
 
 void captureVgaFont() {
   // The text screen of this machine always shows the VGA's own 8 x 16 character set.

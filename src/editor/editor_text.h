@@ -12,6 +12,8 @@ namespace nib {
 // Glyph c is bytes 16c..16c+15, a row a byte from the top, bit 7 the leftmost pixel.
 using EditorFont = std::array<std::uint8_t, 4096>;
 extern EditorFont editorFont;
+// All glyphs blank, as before the capture. For tests.
+void resetEditorFont();
 
 // Copies the font the text screen shows into editorFont.
 void captureVgaFont();

@@ -7,8 +7,8 @@
 #include "screen/font.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

@@ -5,8 +5,8 @@
 
 #include "game/write_line.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/music.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

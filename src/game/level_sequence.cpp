@@ -8,11 +8,11 @@
 #include "screen/keyboard.h"
 #include "screen/palette.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "world/game_level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

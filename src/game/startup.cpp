@@ -12,19 +12,19 @@
 #include "level/level_file.h"
 #include "level/maze.h"
 #include "platform/dos_file.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/timing.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

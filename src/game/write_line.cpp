@@ -7,9 +7,10 @@
 namespace nib {
 
 void WriteLine(int column, int row, std::string_view text, std::uint8_t attribute) {
-  int x = column;
-  for (char c : text) writeTextCell(x++, row, static_cast<std::uint8_t>(c), attribute);
-  for (; x < TextColumns; ++x) writeTextCell(x, row, ' ', attribute);
+  const auto r = static_cast<std::uint16_t>(row);
+  auto x = static_cast<std::uint16_t>(column);
+  for (char c : text) writeTextCell(x++, r, static_cast<std::uint8_t>(c), attribute);
+  for (; x < TextColumns; ++x) writeTextCell(x, r, ' ', attribute);
 }
 
 }  // namespace nib

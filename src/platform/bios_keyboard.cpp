@@ -28,7 +28,7 @@ struct Codes {
 constexpr Codes None{0, 0, 0, 0};
 
 constexpr Codes Letter(std::uint16_t scan, char lower) {
-  const std::uint16_t s = scan << 8;
+  const auto s = static_cast<std::uint16_t>(scan << 8);
   return {std::uint16_t(s | lower), std::uint16_t(s | (lower - 0x20)),
           std::uint16_t(s | (lower - 0x60)), s};
 }
@@ -205,8 +205,8 @@ std::size_t Slot(std::uint16_t offset) {
 
 // What AH=00h/01h make of a buffered word; nullopt = discarded.
 std::optional<std::uint16_t> StandardForm(std::uint16_t word) {
-  const std::uint8_t ah = word >> 8;
-  const std::uint8_t al = word & 0xFF;
+  const auto ah = static_cast<std::uint8_t>(word >> 8);
+  const auto al = static_cast<std::uint8_t>(word & 0xFF);
   if (ah == 0xE0) return std::uint16_t(((al == 0x0D || al == 0x0A) ? 0x1C00 : 0x3500) | al);
   if (ah > 0x84) return std::nullopt;
   if (al == 0xF0) return ah == 0 ? std::optional<std::uint16_t>(0x00F0) : std::nullopt;

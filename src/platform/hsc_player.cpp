@@ -49,7 +49,7 @@ class BlockProvider final : public CFileProvider {
 // makes to loop a later part is followed.
 class RepeatingHscPlayer final : public ChscPlayer {
  public:
-  explicit RepeatingHscPlayer(Copl* opl) : ChscPlayer(opl) {
+  explicit RepeatingHscPlayer(Copl* chip) : ChscPlayer(chip) {
     // The loader leaves these unset, and a slide or key-off before a channel's first note reads
     // them: zero keeps the output the same on every run.
     std::memset(channel, 0, sizeof channel);

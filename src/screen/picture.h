@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 #include "screen/palette.h"
 
 namespace nib {

@@ -1,4 +1,4 @@
-// Timing and small utilities: the millisecond delay, the bit test.
+// Timing: the millisecond delay.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,5 @@ namespace nib {
 // Waits ms milliseconds of the machine's clock; 0 returns at once. Key events and screen updates
 // go on meanwhile, as interrupts did during the DOS busy-wait.
 void delay(std::uint16_t ms);
-
-constexpr bool testBit(std::uint16_t value, unsigned bit) {
-  return bit < 16 && ((value >> bit) & 1u);
-}
 
 }  // namespace nib

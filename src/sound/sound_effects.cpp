@@ -8,12 +8,16 @@
 
 #include "platform/audio_mixer.h"
 #include "platform/dos_file.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
-#include "screen/memory.h"
 
 namespace nib {
 
 bool SoundCardPresent = false;
+
+void resetSoundCard() {
+  SoundCardPresent = false;
+}
 
 namespace {
 

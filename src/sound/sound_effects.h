@@ -29,6 +29,8 @@ enum WaveStatus : std::uint8_t {
 bool ProbeSoundCard(int portIndex);
 // Set by the programs' start-up from the probes; every sound and music start checks it.
 extern bool SoundCardPresent;
+// No card, as before a start-up. For tests.
+void resetSoundCard();
 
 // Reads a WAV file's fixed 44-byte header and its samples into `record` (untouched unless the
 // status is WaveLoaded).

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "level/maze.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

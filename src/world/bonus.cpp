@@ -3,7 +3,7 @@
 
 #include <cassert>
 
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

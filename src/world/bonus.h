@@ -70,7 +70,7 @@ class ScreenEffect : public SlotObject {
   Level& level;
 
  protected:
-  explicit ScreenEffect(Level& level) : level(level) {}
+  explicit ScreenEffect(Level& owner) : level(owner) {}
 };
 
 // Power mode's shimmer: every PowerEffectPeriod ticks three ranges of the loaded colours rotate

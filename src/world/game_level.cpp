@@ -16,8 +16,8 @@ GameLevel::GameLevel(int levelIndex) : Level(LevelCapacity) {
   // made beyond it: each construction draws random numbers.
   const int mousnterRoom = capacity - 2;
   int made = 0;
-  const auto make = [this, &made, mousnterRoom](int count, auto create) {
-    for (int i = 0; i < count && made < mousnterRoom; ++i, ++made) AddActor(create(), false);
+  const auto make = [this, &made, mousnterRoom](int wanted, auto create) {
+    for (int i = 0; i < wanted && made < mousnterRoom; ++i, ++made) AddActor(create(), false);
   };
   make(record.counts[CountNormal], [this] { return std::make_unique<Mousnter>(*this); });
   make(record.counts[CountChase], [this] { return std::make_unique<ChaseMousnter>(*this); });

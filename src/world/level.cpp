@@ -8,9 +8,9 @@
 
 #include "screen/keyboard.h"
 #include "screen/timing.h"
-#include "screen/world.h"
 #include "world/distance_map.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "screen/keyboard.h"
-#include "screen/world.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "world/bonus.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 

@@ -89,6 +89,28 @@ class GameWindow : public ::testing::Test {
   static bool graphicsShown(const Screenshot& s) {
     return s.at(s.width - 20, textArea(s, 79, 0, 80, 1).y0) != 0x0000AA;
   }
+  // A predicate for shotWhen: the maze is up and has stopped brightening, so its fade-in is
+  // over. The moving actors change the sum a little, hence the margin and the run of shots.
+  static auto fadedIn() {
+    return [previous = std::int64_t{-1}, steady = 0](const Screenshot& s) mutable {
+      if (colourCount(s) <= 12) {
+        previous = -1;
+        steady = 0;
+        return false;
+      }
+      const Area middle = textArea(s, 8, 4, 72, 21);
+      std::int64_t sum = 0;
+      for (int y = middle.y0; y < middle.y1; ++y) {
+        for (int x = middle.x0; x < middle.x1; ++x) {
+          const std::uint32_t p = s.at(x, y);
+          sum += red(p) + green(p) + blue(p);
+        }
+      }
+      steady = previous >= 0 && sum <= previous + previous / 100 ? steady + 1 : 0;
+      previous = sum;
+      return steady >= 3;
+    };
+  }
   // From the start-up screen through the first level number into play; the play screenshot.
   Screenshot walkIntoPlay() {
     settledShot();
@@ -98,8 +120,7 @@ class GameWindow : public ::testing::Test {
     number.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/level-number-screen.ppm");
     EXPECT_TRUE(graphicsShown(number)) << "no level-number screen";
     x.typeKey(window, "space");
-    usleep(3500000);  // the maze fades in
-    const Screenshot play = x.grab(window);
+    const Screenshot play = shotWhen(fadedIn());
     play.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/play-screen.ppm");
     return play;
   }
@@ -182,7 +203,12 @@ TEST_F(GameWindow, ALevelPlaysItsSoundAndMusicThroughTheAudioDevice) {
   start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio}});
   walkIntoPlay();
   const std::uintmax_t playStart = std::filesystem::file_size(audio);
-  usleep(3000000);
+  // Two seconds of play written to the device, the part read below.
+  const std::uintmax_t playBytes = 48000 * 2 * 2;
+  for (int waited = 0; waited < 20000; waited += 50) {
+    if (std::filesystem::file_size(audio) >= playStart + playBytes) break;
+    usleep(50000);
+  }
   x.holdKey(window, "Escape", 200);
   EXPECT_EQ(x.waitForExit(20000), 0);
 
@@ -196,7 +222,8 @@ TEST_F(GameWindow, ALevelPlaysItsSoundAndMusicThroughTheAudioDevice) {
   ASSERT_GT(samples.size(), 48000u / 2) << "less than half a second was recorded in play";
   double energy = 0;
   for (std::int16_t v : samples) energy += static_cast<double>(v) * v;
-  EXPECT_GT(std::sqrt(energy / samples.size()), 300.0) << "the level was silent";
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 300.0)
+      << "the level was silent";
 }
 
 TEST_F(GameWindow, AResizedWindowKeepsTheFourToThreePictureBetweenBlackBars) {

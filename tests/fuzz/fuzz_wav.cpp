@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "platform/audio_mixer.h"
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 #include "sound/sound_effects.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "fuzz_support.h"
 #include "platform/audio_mixer.h"
 #include "platform/runtime_error.h"
-#include "screen/world.h"
 #include "sound/music.h"
+#include "world/world_resources.h"
 
 #ifndef NIB_FUZZ_DATA_DIR
 #error "NIB_FUZZ_DATA_DIR names the data set"

@@ -287,7 +287,7 @@ TEST(BiosKeyboard, LockKeysToggleOnTheirFirstMakeOnly) {
 
   // With Ctrl held the lock keys do nothing, and no code appears.
   BiosKeyboard ctrl;
-  for (Key lock : {0x3A, 0x45, 0x46}) Tap(ctrl, lock, {Ctrl});
+  for (Key lock : {Key{0x3A}, Key{0x45}, Key{0x46}}) Tap(ctrl, lock, {Ctrl});
   EXPECT_EQ(ctrl.flags17, 0);
   EXPECT_EQ(Drain(ctrl, true), "-");
 }
@@ -391,7 +391,7 @@ TEST(BiosKeyboard, AltKeypadEntry) {
   // AH=00h returns even 00E0 and 00F0.
   BiosKeyboard kb;
   Stroke(kb, Alt, true);
-  for (Key k : {0x50, 0x50, 0x4B}) Tap(kb, k);
+  for (Key k : {Key{0x50}, Key{0x50}, Key{0x4B}}) Tap(kb, k);
   Stroke(kb, Alt, false);
   EXPECT_EQ(Drain(kb, false), "00E0");
 
@@ -521,7 +521,8 @@ TEST(BiosKeyboard, FlushEmptiesTheBuffer) {
 TEST(BiosKeyboard, TheGamesFlagClearingMakesEveryKeyUnshifted) {
   BiosKeyboard kb;
   kb.setLocks(true, true, false);
-  for (std::uint8_t b : {0x2A, 0x1E, 0x9E, 0x1D, 0x30, 0xB0, 0x48, 0xC8}) {
+  for (std::uint8_t b :
+       std::initializer_list<std::uint8_t>{0x2A, 0x1E, 0x9E, 0x1D, 0x30, 0xB0, 0x48, 0xC8}) {
     kb.clearShiftFlags();
     kb.interrupt(b);
   }

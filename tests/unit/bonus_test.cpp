@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "screen/palette.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 #include "world_fixture.h"
 
 namespace nib {
@@ -44,7 +44,7 @@ Palette rotatedOnce(Palette p, const std::vector<Range>& ranges) {
 
 Palette greyOf(Palette p) {
   for (std::size_t i = 0; i < p.size(); i += 3)
-    p[i] = p[i + 1] = p[i + 2] = (p[i] + p[i + 1] + p[i + 2]) / 3;
+    p[i] = p[i + 1] = p[i + 2] = static_cast<std::uint8_t>((p[i] + p[i + 1] + p[i + 2]) / 3);
   return p;
 }
 
@@ -59,7 +59,6 @@ const std::vector<Range> WorldTwoRanges = {{26, 31, true}, {144, 159, false}, {1
 class BonusTest : public WorldTest {
  protected:
   BonusTest() {
-    resetSavedPalette();
     maze = mazeFromText({
         "################################",
         "#.. N.....M....................#",
@@ -73,10 +72,6 @@ class BonusTest : public WorldTest {
       real[3 * i + 2] = static_cast<std::uint8_t>(63 - (i & 63));
     }
     loadColours(real);
-  }
-  ~BonusTest() override {
-    level.reset();
-    resetSavedPalette();
   }
 
   void loadColours(const Palette& p) {

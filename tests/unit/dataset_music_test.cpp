@@ -258,7 +258,8 @@ TEST_F(DatasetMusicPlay, EachTunePlaysLoudCleanAndUnbroken) {
     EXPECT_LT(*high, 32767);
     EXPECT_GT(rms(s, 0, s.size()), 1500.0);
     for (std::size_t at = 0; at + Rate / 2 <= s.size(); at += Rate / 2) {
-      EXPECT_GT(rms(s, at, at + Rate / 2), 300.0) << "quiet half second at " << at / double{Rate};
+      EXPECT_GT(rms(s, at, at + Rate / 2), 300.0)
+          << "quiet half second at " << static_cast<double>(at) / Rate;
     }
 
     if (!listen) continue;
@@ -272,7 +273,8 @@ TEST_F(DatasetMusicPlay, EachTunePlaysLoudCleanAndUnbroken) {
       diff += std::abs(a - b);
       total += a;
     }
-    EXPECT_LT(diff / total, 0.1) << "the repeat at " << repeat / double{Rate} << " s differs";
+    EXPECT_LT(diff / total, 0.1) << "the repeat at " << static_cast<double>(repeat) / Rate
+                                 << " s differs";
   }
 }
 

@@ -15,9 +15,10 @@
 #include "level/level_file.h"
 #include "level/maze.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
+#include "program_state.h"
 #include "screen/font.h"
-#include "screen/memory.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
 #include "sound/sound_effects.h"
@@ -39,9 +40,8 @@ double brightness(const Palette& p, std::uint8_t c) {
   return 0.299 * p[c * 3] + 0.587 * p[c * 3 + 1] + 0.114 * p[c * 3 + 2];
 }
 
-class DatasetScreenFontsSoundsTest : public ::testing::Test {
+class DatasetScreenFontsSoundsTest : public ProgramStateTest {
  protected:
-  DatasetScreenFontsSoundsTest() { resetHeapModel(); }
   HeadlessBackend backend;
   Machine machine{backend};
   MachineScope scope{machine};
@@ -149,7 +149,7 @@ TEST_F(DatasetScreenFontsSoundsTest, SoundsLoadAndAreAudibleWithoutClipping) {
       sum += a * a;
       peak = std::max(peak, a);
     }
-    const double rms = std::sqrt(sum / s.size());
+    const double rms = std::sqrt(sum / static_cast<double>(s.size()));
     EXPECT_GT(rms, 16) << "too quiet";  // about -18 dB of full scale
     EXPECT_GT(peak, 64);
     EXPECT_LT(peak, 128) << "clipped";

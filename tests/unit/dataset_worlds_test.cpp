@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
-#include "screen/memory.h"
+#include "program_state.h"
 #include "screen/picture.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {
@@ -52,19 +53,13 @@ struct LoadedWorld {
 };
 
 // Runs in the data directory the build made, on a headless machine, as the game does.
-class DatasetWorldsTest : public ::testing::Test {
+class DatasetWorldsTest : public ProgramStateTest {
  protected:
   void SetUp() override {
     previous = fs::current_path();
     fs::current_path(NIB_DATA_DIR);
-    resetWorld();
-    resetHeapModel();
   }
-  void TearDown() override {
-    resetWorld();
-    resetHeapModel();
-    fs::current_path(previous);
-  }
+  void TearDown() override { fs::current_path(previous); }
 
   LoadedWorld load(int world) {
     resetWorld();

@@ -48,6 +48,7 @@ TEST_F(EditorCommands, CursorWrapsAtEveryEdgeAndSwitchingDrawModeOnPlacesNothing
 }
 
 TEST_F(EditorCommands, EveryDrawModeKeyTogglesItAndDownAndRightWrapBack) {
+  press(typeChar('1'));  // a Wall, so that the walk down leaves a trace
   press(withAlt(scan::I));
   for (int i = 0; i < 20; ++i) press(tapGrey(scan::Down));
   press(withCtrl(scan::V));
@@ -60,7 +61,7 @@ TEST_F(EditorCommands, EveryDrawModeKeyTogglesItAndDownAndRightWrapBack) {
   EXPECT_TRUE(s.drawMode);
   const MazeGrid& maze = theLevelSet()[0].maze;
   for (int y = 0; y < MazeRows; ++y) {
-    EXPECT_EQ(maze.at(0, y), y == 0 ? TileFood : TileNothing) << "column 0 was walked over " << y;
+    EXPECT_EQ(maze.at(0, y), y == 0 ? TileFood : TileWall) << "column 0 was walked down " << y;
   }
   for (int x = 0; x < MazeColumns; ++x) EXPECT_EQ(maze.at(x, 0), TileFood) << x;
 }
@@ -101,6 +102,11 @@ TEST_F(EditorCommands, CountFieldsStoreWhatTheTextDenotesAndEscKeepsTheByte) {
   run();
   EXPECT_EQ(theLevelSet()[0].counts, (std::array<std::uint8_t, 4>{255, 255, 0, 0}));
   EXPECT_TRUE(textAt(434, 160, "Chase  : 255", 10, 23));
+
+  // Each key edits its own byte: a value only in F7's field.
+  edit(7, {bs, typeChar('9'), enter});
+  run();
+  EXPECT_EQ(theLevelSet()[0].counts, (std::array<std::uint8_t, 4>{0, 0, 9, 0}));
 }
 
 TEST_F(EditorCommands, DeleteFillsTheMazeAndPasteBringsBackTheLastCopyOnAnyLevel) {
@@ -153,8 +159,12 @@ TEST_F(EditorCommands, LevelKeysWrapAndRedrawTheLevelWithCursorAndTileKept) {
   s = run();
   EXPECT_EQ(s.currentLevel, 9);
   EXPECT_TRUE(textAt(300, 312, "Level #:   9", 3, 23));
+  // Alt-0 from another level, since the editor starts on level 0.
+  press(tap(scan::KeypadPlus));
   press(withAlt(scan::Digit(0)));
-  EXPECT_EQ(run().currentLevel, 0);
+  s = run();
+  EXPECT_EQ(s.currentLevel, 0);
+  EXPECT_TRUE(textAt(300, 312, "Level #:   0", 3, 23));
 }
 
 TEST_F(EditorCommands, EnterPlacesWhileCtrlMAndShiftTabSwitchTheView) {

@@ -1,4 +1,4 @@
-// The editor on a headless machine: program-wide state reset, tile pictures in known colours,
+// The editor on a headless machine: tile pictures in known colours,
 // keys typed as the scan-code bytes a keyboard sends, and readers for the planar frame.
 #pragma once
 
@@ -19,11 +19,11 @@
 #include "editor/editor_text.h"
 #include "level/maze.h"
 #include "machine_fixture.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 
@@ -102,17 +102,15 @@ inline KeyBytes typeChar(char c) {
 
 class EditorTest : public MachineTest {
  protected:
-  EditorTest() { resetAll(); }
-  ~EditorTest() override { resetAll(); }
+  EditorTest() { prepareEditorScreen(); }
 
+  // A fresh start inside one test, for tests that compare runs.
   void resetAll() {
-    resetWorld();
-    resetDistanceMaps();
-    resetRandom();
-    resetPauseHook();
-    resetLevelSet();
-    resetEditorDrawState();
-    SoundCardPresent = false;
+    resetProgramState();
+    prepareEditorScreen();
+  }
+
+  void prepareEditorScreen() {
     for (int i = 0; i < TileImageCount; ++i) {
       tileImages[i].fill(static_cast<std::uint8_t>(EditorTileBase + i));
     }

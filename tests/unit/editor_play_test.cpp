@@ -8,6 +8,7 @@
 
 #include "editor_fixture.h"
 #include "level/level_file.h"
+#include "platform/audio_mixer.h"
 #include "world/mousnter.h"
 #include "world/nibblot.h"
 
@@ -79,6 +80,10 @@ TEST_F(EditorPlay, EatenFoodIsBackAfterThePlayAndASaveWritesTheUnplayedMaze) {
   EXPECT_TRUE(std::equal(m.cells.begin(), m.cells.end(), saved.begin() + LevelFileHeaderSize));
   EXPECT_TRUE(cellIsSolid(2, 1, EditorTileBase + 22)) << "the editor shows the Food again";
   EXPECT_EQ(s.cursorX, 1);
+  // The level's tune fades out before it is stopped, as at the end of a level in the game.
+  const AudioMixer::CommandCounts counts = backend.audio()->commandCounts();
+  EXPECT_EQ(counts.musicFades, 1);
+  EXPECT_EQ(counts.musicStops, 1);
   EXPECT_EQ(putPixelProc, plotPlanar);
   EXPECT_EQ(currentBackground, nullptr);
   EXPECT_FALSE(keyboardInstalled());

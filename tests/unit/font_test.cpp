@@ -23,14 +23,8 @@ constexpr std::uint8_t Background = 0xEE;
 class FontTest : public ScratchDirTest {
  protected:
   FontTest() {
-    resetPixelProcs();
-    resetTextState();
     setBiosVideoMode(BiosModeGraphics);
     clearScreen13(Background);
-  }
-  ~FontTest() override {
-    resetPixelProcs();
-    resetTextState();
   }
 
   void glyph(std::uint8_t code, std::uint8_t rowByte) {

@@ -6,35 +6,19 @@
 
 #include "game/game_state.h"
 #include "level/maze.h"
+#include "platform/heap_model.h"
 #include "scratch_dir.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/bonus.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
-
-inline void resetProgramState() {
-  resetGameState();
-  resetWorld();
-  resetKeyboardState();
-  resetPixelProcs();
-  resetHeapModel();
-  resetPauseHook();
-  resetTextState();
-  resetRandom();
-  resetLevelSet();
-  resetSavedPalette();
-  resetDistanceMaps();
-  currentFont.fill(0);
-  SoundCardPresent = false;
-}
 
 // The current directory is a copy of the data set for the test, removed afterwards.
 class GameDataTest : public ScratchDirTest {
@@ -46,11 +30,9 @@ class GameDataTest : public ScratchDirTest {
     }
     previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    resetProgramState();
   }
   void TearDown() override {
     std::filesystem::current_path(previous);
-    resetProgramState();
     ScratchDirTest::TearDown();
   }
 

@@ -19,11 +19,7 @@ const std::initializer_list<const char*> Arena = {
 
 class GameLevelTest : public WorldTest {
  protected:
-  GameLevelTest() {
-    resetLevelSet();
-    theLevelSet()[3].maze = mazeFromText(Arena);
-  }
-  ~GameLevelTest() override { resetLevelSet(); }
+  GameLevelTest() { theLevelSet()[3].maze = mazeFromText(Arena); }
 
   void setCounts(int normal, int chase, int hunt, int bonus) {
     auto& counts = theLevelSet()[3].counts;

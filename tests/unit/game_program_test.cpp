@@ -21,18 +21,18 @@
 #include "level/maze.h"
 #include "machine_fixture.h"
 #include "platform/audio_mixer.h"
+#include "platform/heap_model.h"
 #include "platform/runner.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/timing.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/bonus.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 #include "world_fixture.h"
 
 namespace nib {
@@ -165,6 +165,7 @@ TEST_F(GameProgramTest, ClearingEveryLevelShowsTenLevelNumbersAndTheWorldChangeO
   EXPECT_EQ(kinds[5], Stop::WorldChange);
   EXPECT_EQ(stops[5].level, 4);
   for (std::size_t i : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) EXPECT_EQ(kinds[i], Stop::LevelNumber);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(stops[i].worldOne) << "stop " << i;
   for (std::size_t i = 6; i < stops.size(); ++i) EXPECT_FALSE(stops[i].worldOne);
 
   // The second world's own palette was loaded, from its file.
@@ -291,6 +292,33 @@ TEST_F(GameProgramTest, TheLevelDrawsItsBackgroundThenSoundThenMusic) {
       EXPECT_EQ(shown, backgroundPictures[background]) << "seed " << seed;
     }
   }
+}
+
+TEST_F(GameProgramTest, PInPlayPausesWithTheMazeColoursPulsingUntilAKey) {
+  constexpr std::uint8_t ScanP = 0x19;
+  plan = [](int) { return InLevel::Nothing; };
+  std::uint64_t pauseAt = 0;
+  onStop = [&](const Stop& s) {
+    if (s.kind != Stop::LevelNumber || s.level != 0) return;
+    pauseAt = backend.now() + IntoPlay;
+    backend.scheduleBytes(pauseAt, {ScanP});
+    backend.scheduleBytes(pauseAt + 50000, {ScanP | 0x80});
+    backend.scheduleBytes(pauseAt + 2 * Second, {ScanSpace, ScanSpace | 0x80});  // ends the pause
+    backend.scheduleBytes(pauseAt + 3 * Second, {ScanEsc});
+  };
+  // In play the maze's colours stay lit; only the pause darkens them, over its first second.
+  int pausedFrames = 0;
+  backend.onPresent([&](const Display& d) {
+    if (pauseAt == 0 || backend.now() < pauseAt + Second / 10 || backend.now() > pauseAt + Second)
+      return;
+    pausedFrames +=
+        std::all_of(d.dac.begin(), d.dac.begin() + 241 * 3, [](std::uint8_t v) { return v == 0; });
+  });
+  const ProgramOutcome o = run();
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_GE(pausedFrames, 1);
+  EXPECT_EQ(lastResult, RunQuit);
+  EXPECT_EQ(levelNumberScreens(), (std::vector<int>{1}));
 }
 
 TEST_F(GameProgramTest, WithoutASoundCardNothingSoundsAndTheGameStillEnds) {
@@ -440,6 +468,8 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
       EXPECT_EQ(o.error, r.error);
       ASSERT_TRUE(o.endedInText);
       EXPECT_EQ(rowText(o, 12).find("Cannot play: NIBBLOT.VEL: "), 0u) << rowText(o, 12);
+      // The hint comes before the file is read, so that a read that hangs leaves it shown.
+      EXPECT_EQ(rowText(o, 10), padded("If the computer gets stuck see NIBBLOT.DOC for bugs."));
       EXPECT_EQ(o.text[12 * 160 + 1], 0x04);
       EXPECT_EQ(stops.size(), 1u) << "one key to read the message, then the end";
     } else {
@@ -515,10 +545,6 @@ class PauseGameTest : public MachineTest {
     blackPalette.fill(0);
     setPalette(worldPalette);
     installKeyboard();
-  }
-  ~PauseGameTest() override {
-    resetWorld();
-    resetGameState();
   }
 };
 

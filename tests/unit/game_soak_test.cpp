@@ -16,19 +16,19 @@
 #include "game_fixture.h"
 #include "level/maze.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "platform/runner.h"
 #include "platform/sdl/sdl_window.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "sound/sound_effects.h"
 #include "world/bonus.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {

@@ -27,7 +27,8 @@ class CountingLevel : public Level {
 // item at the end of its life does.
 class TestSlot : public SlotObject {
  public:
-  TestSlot(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+  TestSlot(std::vector<std::string>& into, std::string called)
+      : log(into), name(std::move(called)) {}
   ~TestSlot() override { log.push_back(name + " done"); }
   void Step() override {
     ++steps;
@@ -411,7 +412,7 @@ TEST(RandomGenerator, OneStepADrawScaledIntoTheRange) {
   // The step by hand: seed * 134775813 + 1, then the high half of seed * n.
   std::uint32_t seed = 12345;
   RandomGenerator g(seed);
-  for (std::uint16_t n : {1, 2, 10, 2000, 65535, 0}) {
+  for (std::uint16_t n : std::initializer_list<std::uint16_t>{1, 2, 10, 2000, 65535, 0}) {
     seed = seed * 134775813u + 1u;
     EXPECT_EQ(g.Next(n), static_cast<std::uint16_t>((std::uint64_t{seed} * n) >> 32)) << n;
     EXPECT_EQ(g.SeedValue(), seed);

@@ -58,7 +58,7 @@ TEST_P(LevelsAutopilotTest, PlaysTheLevelWithinTheBoundAndLeavesAConsistentMaze)
 }
 
 INSTANTIATE_TEST_SUITE_P(OurLevels, LevelsAutopilotTest, ::testing::Range(0, LevelCount),
-                         [](const auto& info) { return "Level" + std::to_string(info.param + 1); });
+                         [](const auto& p) { return "Level" + std::to_string(p.param + 1); });
 
 TEST(LevelsAutopilotReplayTest, TheSameSeedPlaysTheSameGame) {
   const LevelRecord& level = ourLevels()[2];

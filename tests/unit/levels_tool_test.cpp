@@ -172,6 +172,7 @@ TEST_F(LevelsToolTest, CheckReportsEachFinding) {
       {"nine Mousnters", [](auto&) {}, "normal 3 chase 3 hunt 3 bonus 0",
        "error: 9 Mousnters (3 Normal, 3 Chase, 3 Hunt); the game makes the first 8 only", true},
       {"eight Mousnters", [](auto&) {}, "normal 2 chase 3 hunt 3 bonus 0", nullptr, false},
+      {"a bonus tile, code 10 itself", [](auto& r) { r[6][4] = '$'; }, plain, nullptr, false},
       {"a code above 10", [](auto& r) { r[6][4] = '?'; }, plain,
        "error: 1 cell holds a tile code above 10, the first at (4, 6) (code 11)", true,
        "code 4 6 11\n"},

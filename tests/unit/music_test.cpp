@@ -61,14 +61,14 @@ struct Module {
 
 // A note held for the whole pattern.
 Module heldNote(int note) {
-  return std::move(Module().cell(0, 0, note));
+  return std::move(Module().cell(0, 0, static_cast<std::uint8_t>(note)));
 }
 
 double rms(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
   to = std::min(to, s.size());
   double sum = 0;
   for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
-  return to > from ? std::sqrt(sum / (to - from)) : 0;
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
 }
 
 bool silent(const Samples& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
@@ -182,7 +182,7 @@ TEST_F(MusicTest, FollowsTheModulesOwnJumpWhenItRepeats) {
   EXPECT_NEAR(pitchHz(out, starts[0], 3840), 220, 15);
   for (std::size_t i = 1; i < starts.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NEAR(static_cast<double>(starts[i]), 8.0 * i * SamplesPerTick, 240);
+    EXPECT_NEAR(static_cast<double>(starts[i]), 8.0 * static_cast<double>(i) * SamplesPerTick, 240);
     EXPECT_NEAR(pitchHz(out, starts[i], 3840), 880, 20);
   }
 }

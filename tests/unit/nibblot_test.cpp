@@ -32,7 +32,7 @@ struct Snap {
 // test's actions by tick, and stands still on a wall cell.
 class Probe : public TestActor {
  public:
-  explicit Probe(Level& level) : TestActor(level, CellPos{0, 19}, DirNone) {}
+  explicit Probe(Level& owner) : TestActor(owner, CellPos{0, 19}, DirNone) {}
   void Step() override {
     const auto& n = static_cast<const Nibblot&>(*level.nibblot);
     snaps.push_back({level.tick, n.x, n.y, n.subX, n.subY, n.direction, n.powerTimer, n.movePeriod,
@@ -259,6 +259,24 @@ TEST_F(NibblotTest, EatsEachCellOnceTakesTheBonusUncountedAndClearsOnTheLastFood
   for (int x = 1; x < 8; ++x) EXPECT_EQ(maze.at(x, 1), x == 1 ? TileNibblotHome : TileNothing);
 }
 
+TEST_F(NibblotTest, AfterACatchItStandsOnItsHomeUntilAKeySteersIt) {
+  build({"#.####", "#N   #", "######"});
+  installKeyboard();
+  Nibblot& n = addNibblot();
+  Probe& p = addProbe();
+  tickZero = machine.now();
+  keysAtTick(0, {DirRight});
+  p.at[200] = [&n] { n.Signal(Actor::Caught, true); };
+  ASSERT_EQ(run(), RunCaught);
+  ASSERT_GT(n.x, 1) << "it had left its home";
+  // A key that steers nowhere, as the next attempt starts after the catch.
+  press(0x2E);
+  p.stopAt = level->tick + 400;
+  EXPECT_EQ(run(), RunQuit);
+  EXPECT_EQ((CellPos{n.x, n.y}), (CellPos{1, 1}));
+  EXPECT_EQ(n.direction, DirNone);
+}
+
 TEST_F(NibblotTest, TheLastFoodClearsTheLevelEvenInTheTickNibblotIsCaught) {
   struct Row {
     const char* what;
@@ -310,7 +328,8 @@ class PowerTest : public NibblotTest {
 
 TEST_F(PowerTest, NineThousandTicksFasterWithTheMousntersSlowedAndTheColoursRotating) {
   start({"########", "#No  #.#", "########"});
-  for (int i = 0; i < 768; ++i) worldPalette[static_cast<std::size_t>(i)] = i % 64;
+  for (int i = 0; i < 768; ++i)
+    worldPalette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 64);
   setPalette(worldPalette);
   const Palette before = worldPalette;
   p->at[Eaten] = [this] {

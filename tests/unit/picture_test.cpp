@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 #include "scratch_dir.h"
-#include "screen/memory.h"
 #include "screen/video.h"
 
 namespace nib {
@@ -24,8 +24,8 @@ namespace {
 // `pixelBytes` pixels counting from 1 so that every position is told apart and 0 appears.
 Bytes cel(std::uint16_t height, std::size_t pixelBytes) {
   Bytes b(800 + pixelBytes, 0xCC);
-  b[4] = height & 0xFF;
-  b[5] = height >> 8;
+  b[4] = static_cast<std::uint8_t>(height & 0xFF);
+  b[5] = static_cast<std::uint8_t>(height >> 8);
   for (int i = 0; i < 768; ++i) b[32 + i] = static_cast<std::uint8_t>(i * 7);
   for (std::size_t i = 0; i < pixelBytes; ++i) b[800 + i] = static_cast<std::uint8_t>(i + 1);
   return b;
@@ -33,12 +33,7 @@ Bytes cel(std::uint16_t height, std::size_t pixelBytes) {
 
 class PictureTest : public ScratchDirTest {
  protected:
-  PictureTest() {
-    resetPixelProcs();
-    resetHeapModel();
-    setBiosVideoMode(BiosModeGraphics);
-  }
-  ~PictureTest() override { resetHeapModel(); }
+  PictureTest() { setBiosVideoMode(BiosModeGraphics); }
 
   // A small picture already held, to see that every load lets it go.
   PictureRef held() { return made(1, 1); }
@@ -254,7 +249,8 @@ TEST_F(PictureTest, DrawingIsClippedOrDroppedAtTheFrameEdge) {
     clearScreen13(0xEE);
     drawPicture(c.x, c.y, p.get());
     std::vector<std::uint8_t> expected(64000, 0xEE);
-    for (const Shown& s : c.shown) expected[s.fy * 320 + s.fx] = s.colour;
+    for (const Shown& s : c.shown)
+      expected[static_cast<std::size_t>(s.fy * 320 + s.fx)] = static_cast<std::uint8_t>(s.colour);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame().begin()));
   }
 

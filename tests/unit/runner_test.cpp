@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime_error.h"
+#include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -12,7 +13,9 @@
 namespace nib {
 namespace {
 
-TEST(Runner, EndsOfAProgram) {
+using Runner = ProgramStateTest;
+
+TEST_F(Runner, EndsOfAProgram) {
   struct Row {
     const char* what;
     std::function<int()> program;
@@ -42,8 +45,7 @@ TEST(Runner, EndsOfAProgram) {
   }
 }
 
-TEST(Runner, ScriptThatRunsOutEndsAKeyWaitCleanly) {
-  resetKeyboardState();
+TEST_F(Runner, ScriptThatRunsOutEndsAKeyWaitCleanly) {
   HeadlessBackend backend;
   const ProgramOutcome o = runProgram(backend, [] {
     biosReadKey();

@@ -1,4 +1,5 @@
-// A fresh directory for one test, removed afterwards, with helpers to put and read whole files.
+// A fresh directory for one test, removed afterwards, with helpers to put and read whole files;
+// the program-wide state is reset around it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "program_state.h"
+
 namespace nib {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class ScratchDirTest : public ::testing::Test {
+class ScratchDirTest : public ProgramStateTest {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "nibblot-test.XXXXXX").string();

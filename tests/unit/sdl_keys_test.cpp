@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios_keyboard.h"
+#include "program_state.h"
 
 namespace nib {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using SdlKeys = ProgramStateTest;  // a Print Screen held in one test is gone in the next
 
 Bytes Event(SDL_Scancode code, bool down, bool repeat = false, std::uint16_t mods = KMOD_NONE) {
   Bytes out{0x99};  // something already queued must stay in front
@@ -18,7 +20,7 @@ Bytes Event(SDL_Scancode code, bool down, bool repeat = false, std::uint16_t mod
   return Bytes(out.begin() + 1, out.end());
 }
 
-TEST(SdlKeys, EveryKeyPosition) {
+TEST_F(SdlKeys, EveryKeyPosition) {
   struct Row {
     SDL_Scancode sdl;
     std::uint16_t make;  // E0 keys written E0xx
@@ -129,7 +131,7 @@ TEST(SdlKeys, EveryKeyPosition) {
       {SDL_SCANCODE_APPLICATION, 0xE05D},
   };
   for (const Row& r : rows) {
-    const std::uint8_t make = r.make & 0xFF;
+    const auto make = static_cast<std::uint8_t>(r.make & 0xFF);
     const Bytes down = r.make > 0xFF ? Bytes{0xE0, make} : Bytes{make};
     const Bytes up =
         r.make > 0xFF ? Bytes{0xE0, std::uint8_t(make | 0x80)} : Bytes{std::uint8_t(make | 0x80)};
@@ -143,7 +145,7 @@ TEST(SdlKeys, EveryKeyPosition) {
   }
 }
 
-TEST(SdlKeys, KeysWithoutAPcCodeSendNothing) {
+TEST_F(SdlKeys, KeysWithoutAPcCodeSendNothing) {
   for (SDL_Scancode code :
        {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_KP_EQUALS, SDL_SCANCODE_INTERNATIONAL1,
         SDL_SCANCODE_LANG1, SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_MUTE, SDL_SCANCODE_MODE}) {
@@ -152,7 +154,7 @@ TEST(SdlKeys, KeysWithoutAPcCodeSendNothing) {
   }
 }
 
-TEST(SdlKeys, PauseSendsItsWholeSequenceOnThePressOnly) {
+TEST_F(SdlKeys, PauseSendsItsWholeSequenceOnThePressOnly) {
   EXPECT_EQ(Event(SDL_SCANCODE_PAUSE, true), (Bytes{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
   EXPECT_EQ(Event(SDL_SCANCODE_PAUSE, true, false, KMOD_SHIFT | KMOD_ALT),
             (Bytes{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
@@ -163,7 +165,7 @@ TEST(SdlKeys, PauseSendsItsWholeSequenceOnThePressOnly) {
   EXPECT_EQ(Event(SDL_SCANCODE_PAUSE, true, true), Bytes{});
 }
 
-TEST(SdlKeys, PrintScreenFollowsTheModifiersOfItsPress) {
+TEST_F(SdlKeys, PrintScreenFollowsTheModifiersOfItsPress) {
   struct Row {
     const char* name;
     std::uint16_t pressMods, releaseMods;
@@ -190,7 +192,7 @@ TEST(SdlKeys, PrintScreenFollowsTheModifiersOfItsPress) {
   EXPECT_EQ(Event(SDL_SCANCODE_SYSREQ, false, false, KMOD_ALT), Bytes{0xD4});
 }
 
-TEST(SdlKeys, SpecialSequencesLeaveTheBiosWithNothingPending) {
+TEST_F(SdlKeys, SpecialSequencesLeaveTheBiosWithNothingPending) {
   struct Row {
     const char* name;
     SDL_Scancode sdl;
@@ -217,7 +219,7 @@ TEST(SdlKeys, SpecialSequencesLeaveTheBiosWithNothingPending) {
   }
 }
 
-TEST(SdlKeys, LockStateFromSdl) {
+TEST_F(SdlKeys, LockStateFromSdl) {
   bool num = false, caps = false, scroll = true;
   lockStateFromSdl(KMOD_NUM | KMOD_CAPS | KMOD_SCROLL, num, caps, scroll);
   EXPECT_TRUE(num);

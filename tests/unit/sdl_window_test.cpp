@@ -16,12 +16,15 @@
 #include "platform/audio_mixer.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_backend.h"
+#include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 
 namespace nib {
 namespace {
+
+using SdlWindow = ProgramStateTest;
 
 void pushKey(SDL_Scancode code, bool down) {
   SDL_Event ev{};
@@ -31,9 +34,8 @@ void pushKey(SDL_Scancode code, bool down) {
   SDL_PushEvent(&ev);
 }
 
-TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
+TEST_F(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  resetKeyboardState();
   static std::vector<std::uint16_t> typed;
   static std::vector<std::uint8_t> held;
   typed.clear();
@@ -77,7 +79,7 @@ TEST(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
 
 // The window only hears of frames that show something new, so a wait that publishes the screen as
 // it stands, or a game that redraws the same picture, costs no present.
-TEST(SdlWindow, OnlyAFrameThatChangesSomethingIsPublished) {
+TEST_F(SdlWindow, OnlyAFrameThatChangesSomethingIsPublished) {
   WindowShared shared;
   SdlBackend backend(shared);
   Display d;
@@ -104,13 +106,12 @@ namespace {
 
 // The sound card's voice through the real SDL audio device, written to a file by SDL's disk
 // driver.
-TEST(SdlWindow, ASoundPlaysThroughTheAudioDevice) {
+TEST_F(SdlWindow, ASoundPlaysThroughTheAudioDevice) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   const std::string file = ::testing::TempDir() + "nibblot-audio.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "5", 1);
-  resetKeyboardState();
   bool hadAudio = false;
   const int code = runInWindow("test", [&hadAudio] {
     AudioMixer* audio = machine().audio();

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "scratch_dir.h"
-#include "screen/memory.h"
 #include "screen/timing.h"
 
 namespace nib {
@@ -109,12 +109,9 @@ SoundRecord recordOf(Bytes samples, std::uint16_t rate) {
   return r;
 }
 
-// A headless machine and a scratch directory; the heap model is restored afterwards.
+// A headless machine and a scratch directory.
 class SoundEffectsTest : public ScratchDirTest {
  protected:
-  SoundEffectsTest() { resetHeapModel(); }
-  ~SoundEffectsTest() override { resetHeapModel(); }
-
   // The voice's output level for an unsigned 8-bit sample, where no interpolation is involved.
   static std::int16_t level(std::uint8_t sample) {
     return static_cast<std::int16_t>((sample - 128) * 256);

@@ -4,8 +4,9 @@
 #include <algorithm>
 
 #include "machine_fixture.h"
+#include "platform/bits.h"
 #include "platform/frame_render.h"
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 #include "screen/timing.h"
 
 namespace nib {

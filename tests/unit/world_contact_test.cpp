@@ -25,8 +25,8 @@ struct Where {
 // hunt map stood when its step came.
 class Watcher : public TestActor {
  public:
-  Watcher(Level& level, const Actor& mousnter)
-      : TestActor(level, CellPos{0, 19}, DirNone), mousnter(mousnter) {}
+  Watcher(Level& owner, const Actor& watched)
+      : TestActor(owner, CellPos{0, 19}, DirNone), mousnter(watched) {}
   void Step() override {
     const Actor& n = *level.nibblot;
     nibblot.push_back({n.x, n.y, n.subX, n.subY, n.movePeriod, n.stateBits});
@@ -57,9 +57,6 @@ int rowSteps(const Where& w) {
 
 class ContactTest : public WorldTest {
  protected:
-  ContactTest() { resetLevelSet(); }
-  ~ContactTest() override { resetLevelSet(); }
-
   MazeGrid maze;
 };
 

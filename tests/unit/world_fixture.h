@@ -14,11 +14,11 @@
 #include "machine_fixture.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "screen/world.h"
 #include "world/actor.h"
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib {
 
@@ -58,9 +58,9 @@ inline std::uint8_t tileColour(TileCode code) {
 // early-pressed turn is. Its picture is a solid square inside a transparent ring.
 class TestActor : public Actor {
  public:
-  TestActor(Level& level, CellPos home, std::uint8_t startDirection,
+  TestActor(Level& owner, CellPos homeCell, std::uint8_t firstDirection,
             const PassableSet& canEnter = MousnterPassable)
-      : Actor(level), home(home), startDirection(startDirection) {
+      : Actor(owner), home(homeCell), startDirection(firstDirection) {
     passable = canEnter;
     PlaceOnHome(home.x, home.y);
     direction = startDirection;
@@ -123,22 +123,12 @@ class TestActor : public Actor {
 class WorldTest : public MachineTest {
  protected:
   WorldTest() {
-    resetWorld();
-    resetDistanceMaps();
-    resetRandom();
-    resetPauseHook();
     for (int i = 0; i < TileImageCount; ++i)
       tileImages[i].fill(static_cast<std::uint8_t>(TileColourBase + i));
     setBiosVideoMode(BiosModeGraphics);  // the tile drawing writes through the BIOS writer
     installKeyboard();
   }
-  ~WorldTest() override {
-    removeKeyboard();
-    resetWorld();
-    resetDistanceMaps();
-    resetRandom();
-    resetPauseHook();
-  }
+  ~WorldTest() override { removeKeyboard(); }
 
   std::uint8_t pixel(int x, int y) const { return machine.display.frame[y * 320 + x]; }
 

@@ -20,7 +20,7 @@ namespace {
 // Listed after Nibblot: writes down every actor's place at the chosen ticks.
 class Snapshotter : public TestActor {
  public:
-  explicit Snapshotter(Level& level) : TestActor(level, CellPos{0, 19}, DirNone) {}
+  explicit Snapshotter(Level& owner) : TestActor(owner, CellPos{0, 19}, DirNone) {}
   void Step() override {
     if (wanted.count(level.tick) != 0) {
       std::string s;
@@ -42,14 +42,7 @@ class Snapshotter : public TestActor {
   std::map<std::int32_t, std::string> seen;
 };
 
-class GoldenTest : public WorldTest {
- protected:
-  GoldenTest() { resetLevelSet(); }
-  ~GoldenTest() override {
-    resetLevelSet();
-    resetSavedPalette();
-  }
-};
+using GoldenTest = WorldTest;
 
 TEST_F(GoldenTest, TwoAttemptsOfAGameLevelPlayAsPinned) {
   LevelRecord& record = theLevelSet()[6];
@@ -58,7 +51,8 @@ TEST_F(GoldenTest, TwoAttemptsOfAGameLevelPlayAsPinned) {
                     "# ############ # ############# #", "#              # #    M        #",
                     "# ############   # ######### # #", "#                              #"});
   record.counts = {1, 1, 1, 77};  // the fourth count is not read
-  for (int i = 0; i < 768; ++i) worldPalette[static_cast<std::size_t>(i)] = (i * 7) % 64;
+  for (int i = 0; i < 768; ++i)
+    worldPalette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 64);
   setPalette(worldPalette);
   worldOne = true;
   randomGenerator().Seed(0x5eed);

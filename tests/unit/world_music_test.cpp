@@ -51,7 +51,7 @@ class SteadyMusic : public MusicSource {
 // tick's actor steps, and runs the test's actions by tick.
 class TuneProbe : public TestActor {
  public:
-  explicit TuneProbe(Level& level) : TestActor(level, CellPos{0, 19}, DirNone) {}
+  explicit TuneProbe(Level& owner) : TestActor(owner, CellPos{0, 19}, DirNone) {}
   void Step() override {
     timers.push_back(static_cast<const Nibblot&>(*level.nibblot).powerTimer);
     seeds.push_back(randomGenerator().SeedValue());
@@ -70,8 +70,6 @@ class TuneTest : public WorldTest {
   // The Cracker lies right of Nibblot's home; the Food behind the wall keeps the level going.
   static constexpr std::int32_t CrackerTick = 161;  // 11 steps of 16 ticks, eaten at the centre
   static constexpr std::int32_t FadeTick = CrackerTick + 9000 - 2000;
-
-  ~TuneTest() override { SoundCardPresent = false; }
 
   void start() {
     maze = mazeFromText({"########", "#No  #.#", "########"});

@@ -29,7 +29,7 @@ struct TickSnap {
 // Listed after Nibblot: notes every actor at the end of each tick's actor steps.
 class Recorder : public TestActor {
  public:
-  explicit Recorder(Level& level) : TestActor(level, CellPos{0, 19}, DirNone) {}
+  explicit Recorder(Level& owner) : TestActor(owner, CellPos{0, 19}, DirNone) {}
   void Step() override {
     TickSnap s{level.tick, {}, static_cast<const Nibblot&>(*level.nibblot).powerTimer};
     for (int i = 0; i < level.count; ++i) {
@@ -47,9 +47,6 @@ class Recorder : public TestActor {
 
 class PowerRunTest : public WorldTest {
  protected:
-  PowerRunTest() { resetLevelSet(); }
-  ~PowerRunTest() override { resetLevelSet(); }
-
   GameLevel& build(std::initializer_list<const char*> rows, int normal, int chase, int hunt) {
     LevelRecord& record = theLevelSet()[0];
     record.maze = mazeFromText(rows);

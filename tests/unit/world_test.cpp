@@ -1,7 +1,5 @@
 // World resources: the tile table, tile drawing over a background, loading a small world written
 // here (memory-short paths and bad files included), the free operations and the heap model.
-#include "screen/world.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,10 +11,11 @@
 #include <vector>
 
 #include "machine_fixture.h"
+#include "platform/heap_model.h"
 #include "platform/runtime_error.h"
 #include "scratch_dir.h"
-#include "screen/memory.h"
 #include "screen/video.h"
+#include "world/world_resources.h"
 
 namespace nib {
 namespace {
@@ -71,14 +70,12 @@ void recordWrite(std::uint16_t x, std::uint16_t y, std::uint8_t colour) {
 class DrawTileTest : public MachineTest {
  protected:
   DrawTileTest() {
-    resetWorld();
     setBiosVideoMode(BiosModeGraphics);
     clearScreen13(0xEE);
     writes.clear();
     // Every third pixel transparent, the rest colours 100 upward.
     for (int i = 0; i < 100; ++i) mixed[i] = i % 3 == 0 ? 0 : static_cast<std::uint8_t>(100 + i);
   }
-  ~DrawTileTest() override { resetWorld(); }
 
   std::uint8_t frameAt(int x, int y) const { return machine.display.frame[y * 320 + x]; }
   void useBackground() { currentBackground = std::make_shared<const Bytes>(background); }
@@ -193,14 +190,6 @@ Bytes soundSamples(int i) {
 // Runs in a scratch directory that is also the current one, on a headless machine.
 class LoadWorldTest : public ScratchDirTest {
  protected:
-  LoadWorldTest() {
-    resetWorld();
-    resetHeapModel();
-  }
-  ~LoadWorldTest() override {
-    resetWorld();
-    resetHeapModel();
-  }
   void SetUp() override {
     ScratchDirTest::SetUp();
     previous = fs::current_path();

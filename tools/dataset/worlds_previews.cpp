@@ -5,7 +5,7 @@
 
 #include "dataset.h"
 #include "screen/video.h"
-#include "screen/world.h"
+#include "world/world_resources.h"
 #include "worlds_art.h"
 
 namespace nib::dataset::worlds {

@@ -12,17 +12,18 @@
 
 #include "levels/maze_paths.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/heap_model.h"
 #include "platform/machine.h"
 #include "screen/keyboard.h"
-#include "screen/memory.h"
 #include "screen/video.h"
-#include "screen/world.h"
+#include "world/core_state.h"
 #include "world/distance_map.h"
 #include "world/game_level.h"
 #include "world/level.h"
 #include "world/mousnter.h"
 #include "world/nibblot.h"
 #include "world/random.h"
+#include "world/world_resources.h"
 
 namespace nib::levels {
 
@@ -220,22 +221,12 @@ class PilotBackend : public HeadlessBackend {
   Pilot* pilot = nullptr;
 };
 
-void resetProgramState() {
-  resetKeyboardState();
-  resetPixelProcs();
-  resetHeapModel();
-  resetWorld();
-  resetDistanceMaps();
-  resetRandom();
-  resetPauseHook();
-}
-
 }  // namespace
 
 PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t seed,
                       std::int32_t tickLimit) {
   const LevelSet savedSet = theLevelSet();
-  resetProgramState();
+  resetCoreState();
   PilotBackend backend;
   backend.removeAudio();
   backend.skipFrameRecords();  // the pilot reads the level, not the pictures
@@ -274,7 +265,7 @@ PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t s
     result.maze = theLevelSet()[levelIndex].maze;
     backend.pilot = nullptr;
   }
-  resetProgramState();
+  resetCoreState();
   theLevelSet() = savedSet;
   return result;
 }

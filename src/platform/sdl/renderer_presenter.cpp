@@ -49,8 +49,8 @@ void RendererPresenter::draw(const ShownFrame& frame, std::uint64_t retraces) {
   SDL_RenderPresent(renderer_);
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
   if (stats_) {
-    stats_->drawCpuMicros.push_back((c1.tv_sec - c0.tv_sec) * 1e6 +
-                                    (c1.tv_nsec - c0.tv_nsec) / 1e3);
+    stats_->drawCpuMicros.push_back(static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e6 +
+                                    static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e3);
     stats_->presentTimes.push_back(monotonicMicros());
   }
 }

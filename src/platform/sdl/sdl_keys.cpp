@@ -151,6 +151,10 @@ void AppendPrintScreen(PrintForm form, bool down, std::vector<std::uint8_t>& out
 
 }  // namespace
 
+void resetSdlKeyState() {
+  heldPrintForm = PrintForm::None;
+}
+
 void appendScanBytes(SDL_Scancode code, bool down, bool repeat, std::uint16_t sdlModState,
                      std::vector<std::uint8_t>& out) {
   switch (code) {

@@ -16,6 +16,9 @@ namespace nib {
 void appendScanBytes(SDL_Scancode code, bool down, bool repeat, std::uint16_t sdlModState,
                      std::vector<std::uint8_t>& out);
 
+// Forgets a Print Screen key held down, as a fresh keyboard. For tests.
+void resetSdlKeyState();
+
 // The lock states to start the BIOS with. SDL does not learn the host's Scroll Lock state at
 // start, so that one is always reported off.
 void lockStateFromSdl(std::uint16_t sdlModState, bool& num, bool& caps, bool& scroll);

@@ -1,9 +1,9 @@
 // World resources: loading in the fixed order, release, the tile table and tile drawing.
-#include "screen/world.h"
+#include "world/world_resources.h"
 
 #include "platform/display.h"
 #include "platform/dos_file.h"
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 #include "screen/video.h"
 
 namespace nib {

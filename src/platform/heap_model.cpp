@@ -1,6 +1,6 @@
 // The heap model behind safeAlloc: the host's free memory, or limits a test set, less the bytes of
 // the blocks alive.
-#include "screen/memory.h"
+#include "platform/heap_model.h"
 
 #include <atomic>
 #include <cstdlib>

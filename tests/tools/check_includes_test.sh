@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The include check on a small tree with one fault of each kind: each is reported with its file
+# and line, the check fails, and the includes that keep the rule pass unnamed.
+set -euo pipefail
+check=${1:?usage: check_includes_test.sh CHECK_SCRIPT}
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree"/src/{screen,world,game,level,brandnew} "$tree"/tools
+printf '#include <vector>\n#include "screen/video.h"\n#include "world/level.h"\n' >"$tree/src/screen/up.cpp"
+printf '#include "level/maze.h"\n#include <SDL.h>\n' >"$tree/src/world/sdl.cpp"
+printf '#include "platform/sdl/sdl_window.h"\n' >"$tree/src/game/main.cpp"
+printf '#include "platform/sdl/sdl_window.h"\n' >"$tree/src/game/other.cpp"
+printf '#  include <adplug/hsc.h>\n' >"$tree/src/level/music.cpp"
+printf '#include "local.h"\n' >"$tree/src/brandnew/thing.cpp"
+
+status=0
+out=$(bash "$check" "$tree" 2>&1) || status=$?
+expect=(
+  'src/screen/up.cpp:3: #include "world/level.h": src/screen may not include world/'
+  'src/world/sdl.cpp:2: #include <SDL.h>: only src/platform/sdl/ may use SDL'
+  'src/game/other.cpp:1: #include "platform/sdl/sdl_window.h": src/game may not include platform/sdl/'
+  'src/level/music.cpp:1: #  include <adplug/hsc.h>: only src/platform/hsc_player.cpp may use adplug'
+  'src/brandnew/thing.cpp: the folder src/brandnew has no row'
+  '5 include(s) break the layer rule'
+)
+ok=1
+[[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
+for e in "${expect[@]}"; do
+  [[ $out == *"$e"* ]] || { echo "missing: $e"; ok=0; }
+done
+[[ $out != *"src/game/main.cpp"* ]] || { echo "the game's entry point may open the window"; ok=0; }
+((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
+echo "the include check reports each broken rule"

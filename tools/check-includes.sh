@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The layer rule as a check: which folder may include which, and who may include the device
+# libraries. Prints each include that breaks it as file:line and exits 1; usage: ROOT.
+set -euo pipefail
+root=${1:?usage: check-includes.sh ROOT}
+cd "$root"
+
+# A folder may include itself and the folders listed here, nothing else. Project includes are
+# named from src/ or tools/ ("screen/video.h", "levels/level_check.h").
+declare -A mayInclude=(
+  [src/platform]="platform"
+  [src/platform/headless]="platform platform/headless"
+  [src/platform/sdl]="platform platform/sdl"
+  [src/screen]="platform screen"
+  [src/sound]="platform sound"
+  [src/level]="platform level"
+  [src/world]="platform screen sound level world"
+  [src/game]="platform screen sound level world game"
+  [src/editor]="platform screen sound level world editor"
+  [tools/vgafont]="platform"
+  [tools/levels]="platform platform/headless screen sound level world levels"
+  [tools/dataset]="platform platform/headless screen sound level world levels dataset"
+)
+# Files that may include more than their folder: the programs' entry points open the window.
+declare -A fileMayInclude=(
+  [src/game/main.cpp]="platform/sdl"
+  [src/editor/main.cpp]="platform/sdl"
+)
+# Device and music libraries, by the first part of the header's name, and where they may be used.
+declare -A libraryOnlyIn=(
+  [SDL]="src/platform/sdl/"
+  [X11]="src/platform/sdl/"
+  [adplug]="src/platform/hsc_player.cpp"
+  [binstr.h]="src/platform/hsc_player.cpp"
+)
+
+# The project folder an include names: platform's two backends count as folders of their own.
+includedFolder() {
+  case "$1" in
+    platform/sdl/*) echo platform/sdl ;;
+    platform/headless/*) echo platform/headless ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo . ;;  # beside the including file
+  esac
+}
+
+quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^/>]+)'
+
+failures=0
+fail() {
+  echo "$1: $2" >&2
+  failures=$((failures + 1))
+}
+
+while IFS= read -r file; do
+  folder=$(dirname "$file")
+  if [[ -z ${mayInclude[$folder]+set} ]]; then
+    fail "$file" "the folder $folder has no row in the include table of tools/check-includes.sh"
+    continue
+  fi
+  allowed=" $folder ${mayInclude[$folder]} ${fileMayInclude[$file]:-} "
+  allowed=${allowed// src\// }
+  allowed=${allowed// tools\// }
+  while IFS= read -r hit; do
+    line=${hit%%:*}
+    text=${hit#*:}
+    if [[ $text =~ $quoted ]]; then
+      included=$(includedFolder "${BASH_REMATCH[1]}")
+      [[ $included == . || $allowed == *" $included "* ]] && continue
+      fail "$file:$line" "$text: $folder may not include $included/"
+    elif [[ $text =~ $angled ]]; then
+      name=${BASH_REMATCH[1]}
+      for library in "${!libraryOnlyIn[@]}"; do
+        [[ $name == "$library"* ]] || continue
+        [[ $file == "${libraryOnlyIn[$library]}"* ]] && continue
+        fail "$file:$line" "$text: only ${libraryOnlyIn[$library]} may use $library"
+      done
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
+done < <(find src tools -name '*.cpp' -o -name '*.h' | sort)
+
+if ((failures > 0)); then
+  echo "$failures include(s) break the layer rule (see HACKING.md)" >&2
+  exit 1
+fi
+echo "include rules: every include of src/ and tools/ keeps to the layer table"
