@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   console-setup-linux unifont
   xvfb xdotool
+  zlib1g-dev desktop-file-utils appstream lintian dpkg-dev groff-base
   clang libclang-rt-14-dev
 )
 
