@@ -144,13 +144,16 @@ TEST_F(GamepadTest, AHeldButtonRepeatsItsMakeCodeLikeAKey) {
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false), (Bytes{0xE0, 0xCD}));
 }
 
-void setButton(SDL_Joystick* j, SDL_GameControllerButton b, bool down) {
-  SDL_JoystickSetVirtualButton(j, b, down ? 1 : 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+// Waits until `done` holds, for at most ten seconds.
+template <typename F>
+void waitFor(F done) {
+  for (int i = 0; i < 10000 && !done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The window plugs in a pad while the program runs: its D-pad is seen in KeyState during play
-// and its buttons are read as keys by the BIOS on a waiting screen.
+// and its buttons are read as keys by the BIOS on a waiting screen. A virtual pad reports states,
+// not events, so each button is held until the program has seen it.
 TEST(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   // The dummy video driver's window never has the focus, without which SDL holds pad events back.
@@ -161,20 +164,26 @@ TEST(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
   typed.clear();
   held.clear();
   std::atomic<bool> started{false}, typing{false};
+  std::atomic<std::size_t> heldSeen{0}, typedSeen{0};
   std::thread player([&] {
-    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitFor([&] { return started.load(); });
     const int index = attachPad();
     ASSERT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* j = SDL_JoystickOpen(index);
     ASSERT_NE(j, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the window opens the pad
-    setButton(j, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-    setButton(j, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
-    while (!typing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A button held as the pad is opened would be part of its first state, not a press.
+    waitFor([&] { return SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(j)) != nullptr; });
+    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+    waitFor([&] { return heldSeen >= 1; });
+    SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0);
+    waitFor([&] { return typing.load(); });
+    std::size_t n = 0;
     for (auto b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK,
                    SDL_CONTROLLER_BUTTON_DPAD_UP}) {
-      setButton(j, b, true);
-      setButton(j, b, false);
+      SDL_JoystickSetVirtualButton(j, b, 1);
+      waitFor([&] { return typedSeen > n; });
+      SDL_JoystickSetVirtualButton(j, b, 0);
+      ++n;
     }
     SDL_JoystickClose(j);
   });
@@ -183,14 +192,18 @@ TEST(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
     installKeyboard();
     started = true;
     std::uint8_t last = 0;
-    for (int tick = 0; tick < 5000 && held.size() < 2; ++tick) {
+    for (int tick = 0; tick < 20000 && held.size() < 2; ++tick) {
       delay(1);
       if (KeyState[0x4B] != last) held.push_back(last = KeyState[0x4B]);
+      heldSeen = held.size();
     }
     removeKeyboard();
     typing = true;
     setBiosVideoMode(BiosModeText);
-    for (int i = 0; i < 4; ++i) typed.push_back(biosReadKey());
+    for (int i = 0; i < 4; ++i) {
+      typed.push_back(biosReadKey());
+      typedSeen = typed.size();
+    }
     return 0;
   });
   player.join();
