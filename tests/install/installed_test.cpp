@@ -36,7 +36,7 @@ fs::path root() {
 }
 // Programs live in bin, or in games as Debian keeps a game.
 fs::path programs() {
-  return fs::exists(root() / "bin") ? root() / "bin" : root() / "games";
+  return fs::exists(root() / "bin/nibblot2") ? root() / "bin" : root() / "games";
 }
 fs::path share() {
   return root() / "share";
