@@ -351,6 +351,34 @@ TEST(Launcher, StopsWithTheReasonWhenThereIsNoFolderToPlayIn) {
   }
 }
 
+// A folder the launcher may not write to: it says so and leaves no part of a file behind. Root
+// writes anywhere, so as root the launcher runs as nobody.
+TEST(Launcher, StopsWhenItCannotFillTheFolderAndLeavesNoPartOfAFile) {
+  TempDir tmp;
+  const fs::path folder = tmp.path() / "data/nibblot2";
+  fs::create_directories(folder);
+  for (const fs::path& p : {tmp.path(), tmp.path() / "data"}) {
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::string as =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string launcher = (programs() / "nibblot2").string();
+  if (!as.empty() && run(as + "test -x '" + launcher + "'").status != 0)
+    GTEST_SKIP() << "nobody cannot reach the installed tree";
+  const Ran r = run("cd '" + tmp.path().string() +
+                    "' && env -i PATH=/usr/bin:/bin HOME=/nonexistent XDG_DATA_HOME='" +
+                    (tmp.path() / "data").string() + "' " + as + "timeout 20 '" + launcher + "'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("nibblot2: cannot copy "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" into " + folder.string() + ": Permission denied"), std::string::npos)
+      << r.output;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 // The launchers under Xvfb, each run in a folder of no importance with a home of its own.
 class InstalledGame : public ::testing::Test {
  protected:
