@@ -73,6 +73,9 @@ foreach(page ${NIB_PAGES})
 endforeach()
 install(FILES ${NIB_DIST}/copyright ${NIB_STAGE}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nibblot2)
+# The game's manual also where the system's documentation is looked for, once it is written.
+install(FILES ${NIB_DATA_DIR}/NIBBLOT.DOC DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nibblot2
+        OPTIONAL)
 
 # The Debian package: dependencies from the shared libraries, stripped programs, section games.
 set(CPACK_GENERATOR DEB)
