@@ -3,6 +3,8 @@
 #   make edit   start the editor                   make bench  print the performance figures
 #   make fuzz   run every fuzz target longer (FUZZ_SECONDS each, 300 by default)
 #   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
+#   make install   install under PREFIX (/usr/local), into DESTDIR when given
+#   make package   build the Debian package into build/package
 
 SANITIZE ?=
 comma := ,
@@ -14,8 +16,10 @@ BUILD ?= build-$(subst $(comma),-,$(SANITIZE))
 endif
 DATA := $(BUILD)/data
 FUZZ_SECONDS ?= 300
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all setup configure build play edit test bench fuzz clean
+.PHONY: all setup configure build play edit test bench fuzz clean install package
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror off, so that a newer compiler's new warnings cannot stop the
@@ -49,6 +53,12 @@ bench: build
 
 fuzz: build
 	bash tests/fuzz/run.sh $(BUILD) $(FUZZ_SECONDS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 clean:
 	rm -rf build build-*

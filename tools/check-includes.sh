@@ -20,6 +20,7 @@ declare -A mayInclude=(
   [tools/vgafont]="platform"
   [tools/levels]="platform platform/headless screen sound level world levels"
   [tools/dataset]="platform platform/headless screen sound level world levels dataset"
+  [tools/dataset/icons]="dataset"
 )
 # Files that may include more than their folder: the programs' entry points open the window.
 declare -A fileMayInclude=(

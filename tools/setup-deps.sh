@@ -11,6 +11,7 @@ packages=(
   console-setup-linux unifont
   xvfb xdotool
   libgl1-mesa-dri
+  zlib1g-dev desktop-file-utils appstream lintian dpkg-dev groff-base
   clang libclang-rt-14-dev clang-format
 )
 

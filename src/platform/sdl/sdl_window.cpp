@@ -21,6 +21,7 @@
 #include "platform/sdl/renderer_presenter.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/window_shared.h"
 #include "platform/sharp_scale.h"
@@ -197,8 +198,11 @@ class Window {
       case SDL_KEYUP:
         key(ev.key);
         break;
-      default:
+      default: {
+        std::vector<std::uint8_t> bytes;
+        if (gamepads_.handle(ev, bytes)) deliver(bytes);
         break;
+      }
     }
   }
 
@@ -244,6 +248,10 @@ class Window {
     }
     std::vector<std::uint8_t> bytes;
     appendScanBytes(code, k.type == SDL_KEYDOWN, k.repeat != 0, k.keysym.mod, bytes);
+    deliver(bytes);
+  }
+
+  void deliver(const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return;
     {
       std::lock_guard lock(shared_.mutex);
@@ -320,6 +328,7 @@ class Window {
   bool haveFrame_ = false;
   std::uint64_t seenFrame_ = 0, seenWindow_ = ~0ull, drawnPhase_ = ~0ull;
   SDL_Scancode swallowedEnter_ = SDL_SCANCODE_UNKNOWN;
+  Gamepads gamepads_;
 };
 
 }  // namespace

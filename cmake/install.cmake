@@ -1,0 +1,96 @@
+# Installing like a Linux game: the programs and tools, the data set under share/nibblot2, the
+# launchers that play in the user's own folder, desktop entries, AppStream metainfo, hicolor
+# icons and manual pages; `make package` wraps the same into a .deb.
+include(GNUInstallDirs)
+find_package(ZLIB REQUIRED)
+
+set(NIB_VERSION 1.0.0)
+set(NIB_PACKAGE_MAINTAINER "Nibblot 2 developers <maintainers@nibblot2.org>"
+    CACHE STRING "Maintainer named in the Debian package")
+set(NIB_APP_ID org.nibblot2.Nibblot2)
+set(NIB_DIST ${PROJECT_SOURCE_DIR}/dist)
+set(NIB_STAGE ${CMAKE_BINARY_DIR}/dist)
+set(NIB_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/nibblot2)
+
+# Icons, drawn from the worlds' tile art.
+add_executable(make_icons ${PROJECT_SOURCE_DIR}/tools/dataset/icons/make_icons.cpp)
+target_link_libraries(make_icons PRIVATE nibblot_dataset ZLIB::ZLIB)
+target_compile_options(make_icons PRIVATE -Wconversion -Wshadow)
+file(GLOB_RECURSE NIB_WORLD_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/worlds/*.txt)
+add_custom_command(
+  OUTPUT ${NIB_STAGE}/icons/.made
+  COMMAND make_icons ${PROJECT_SOURCE_DIR}/data ${NIB_STAGE}/icons
+  COMMAND ${CMAKE_COMMAND} -E touch ${NIB_STAGE}/icons/.made
+  DEPENDS make_icons ${NIB_WORLD_SOURCES}
+  COMMENT "Drawing the icons"
+  VERBATIM)
+
+# Manual pages and the changelog go in compressed, as Debian wants them.
+set(NIB_PAGES nibblotgame leveledit nibblot-levels nibblot-autopilot nibblot2 nibblot2-editor)
+set(NIB_ZIPPED)
+foreach(page ${NIB_PAGES})
+  list(APPEND NIB_ZIPPED ${NIB_STAGE}/man/${page}.6.gz)
+  add_custom_command(
+    OUTPUT ${NIB_STAGE}/man/${page}.6.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NIB_STAGE}/man
+    COMMAND sh -c "gzip -9n -c '${NIB_DIST}/man/${page}.6' > '${NIB_STAGE}/man/${page}.6.gz'"
+    DEPENDS ${NIB_DIST}/man/${page}.6
+    VERBATIM)
+endforeach()
+list(APPEND NIB_ZIPPED ${NIB_STAGE}/changelog.gz)
+add_custom_command(
+  OUTPUT ${NIB_STAGE}/changelog.gz
+  COMMAND sh -c "gzip -9n -c '${NIB_DIST}/changelog' > '${NIB_STAGE}/changelog.gz'"
+  DEPENDS ${NIB_DIST}/changelog
+  VERBATIM)
+add_custom_target(install_files ALL DEPENDS ${NIB_STAGE}/icons/.made ${NIB_ZIPPED})
+
+# The launchers find the programs and the data set beside themselves, so that an installed tree
+# works wherever it is put (a prefix, DESTDIR, a package unpacked anywhere).
+file(RELATIVE_PATH NIB_DATA_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/nibblot2)
+foreach(pair "nibblot2:nibblotgame" "nibblot2-editor:leveledit")
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 NIB_LAUNCHER)
+  list(GET pair 1 NIB_PROGRAM)
+  configure_file(${NIB_DIST}/launcher.sh.in ${NIB_STAGE}/${NIB_LAUNCHER} @ONLY)
+endforeach()
+
+install(TARGETS nibblotgame leveledit nibblot-levels nibblot-autopilot
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${NIB_STAGE}/nibblot2 ${NIB_STAGE}/nibblot2-editor
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The whole data set, NIBBLOT.DOC too when the data set has it; not the build's own stamps.
+install(DIRECTORY ${NIB_DATA_DIR}/ DESTINATION ${NIB_INSTALL_DATA}
+        PATTERN ".*" EXCLUDE PATTERN "*.new" EXCLUDE)
+install(FILES ${NIB_DIST}/${NIB_APP_ID}.desktop ${NIB_DIST}/${NIB_APP_ID}.Editor.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${NIB_DIST}/${NIB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${NIB_STAGE}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
+        PATTERN ".made" EXCLUDE)
+foreach(page ${NIB_PAGES})
+  install(FILES ${NIB_STAGE}/man/${page}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endforeach()
+install(FILES ${NIB_DIST}/copyright ${NIB_STAGE}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nibblot2)
+# The game's manual also where the system's documentation is looked for, once it is written.
+install(FILES ${NIB_DATA_DIR}/NIBBLOT.DOC DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/nibblot2
+        OPTIONAL)
+
+# The Debian package: dependencies from the shared libraries, stripped programs, section games.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME nibblot2)
+set(CPACK_PACKAGE_VERSION ${NIB_VERSION})
+set(CPACK_PACKAGE_CONTACT ${NIB_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maze game with a level editor")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Nibblot 2 - Maze Madness: steer Nibblot through ten mazes over two worlds,\neat the Food and the Crackers and keep away from three kinds of Mousnters.\nThe level editor makes and test-plays the mazes; both play and save in the\nplayer's own folder.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-games.cmake)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
