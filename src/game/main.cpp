@@ -3,5 +3,6 @@
 #include "platform/sdl/sdl_window.h"
 
 int main() {
-  return nib::runInWindow(nib::WindowTitle, nib::GameMain);
+  // The closing band stays in the window until a key, as it stayed on the DOS screen.
+  return nib::runInWindow(nib::WindowTitle, nib::GameMain, nullptr, nib::EndScreen::Keep);
 }

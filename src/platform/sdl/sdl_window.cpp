@@ -199,7 +199,8 @@ class Window {
 
 }  // namespace
 
-int runInWindow(const std::string& title, const std::function<int()>& program, WindowStats* stats) {
+int runInWindow(const std::string& title, const std::function<int()>& program, WindowStats* stats,
+                EndScreen endScreen) {
   // The render thread and the window thread both talk to the X server: Xlib must be made
   // thread-safe before anything opens a display.
   XInitThreads();
@@ -236,7 +237,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
       // The 1 ms waits of the game loop must not be stretched by the kernel's timer slack.
       prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
       SdlBackend backend(shared);
-      outcome = runProgram(backend, program);
+      outcome = runProgram(backend, program, endScreen);
       shared.done = true;
       shared.wakePending = false;
       wakeWindowThread(shared);
