@@ -34,6 +34,29 @@ void initialWindowSize(int& w, int& h) {
   h = 240 * k;
 }
 
+// Without a display SDL falls back to a video driver that shows nothing, and the program would
+// run unseen, waiting for a key no one can press. Those drivers serve only when asked for by
+// name. Gives why the window cannot be shown when SDL took one of them unasked, else empty.
+std::string unseenVideoDriver() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string driver = current ? current : "";
+  if (driver != "offscreen" && driver != "dummy") return {};
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string asked = hint ? hint : "";
+  for (std::size_t at = 0; at <= asked.size();) {
+    std::size_t end = asked.find(',', at);
+    if (end == std::string::npos) end = asked.size();
+    if (SDL_strcasecmp(asked.substr(at, end - at).c_str(), driver.c_str()) == 0) return {};
+    at = end + 1;
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0))
+    return "no display (DISPLAY is not set)";
+  return std::string("no display could be opened (DISPLAY=") + (x11 ? x11 : "") +
+         (wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string()) + ")";
+}
+
 class Window {
  public:
   Window(WindowShared& shared, WindowStats* stats) : shared_(shared), stats_(stats) {}
@@ -211,6 +234,11 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
   setenv("LP_NUM_THREADS", "0", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (const std::string why = unseenVideoDriver(); !why.empty()) {
+    std::fprintf(stderr, "Cannot open the window: %s\n", why.c_str());
+    SDL_Quit();
     return 1;
   }
   WindowShared shared;
