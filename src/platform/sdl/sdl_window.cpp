@@ -3,6 +3,8 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/prctl.h>
 
@@ -151,10 +153,7 @@ class Window {
     const SDL_Scancode code = k.keysym.scancode;
     const bool isEnter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
     if (k.type == SDL_KEYDOWN && isEnter && (k.keysym.mod & KMOD_ALT)) {
-      if (!k.repeat) {
-        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      }
+      if (!k.repeat) toggleFullScreen();
       swallowedEnter_ = code;
       return;
     }
@@ -172,6 +171,53 @@ class Window {
         shared_.keyByteTimes.insert(shared_.keyByteTimes.end(), bytes.size(), monotonicMicros());
     }
     shared_.input.notify_all();
+  }
+
+  // Full screen is the window manager's to give. An X server without one ignores the request,
+  // while SDL goes on as if granted: a cropped, over-scaled picture and no way back. There the
+  // window is laid over the whole screen by hand, and put back where it was.
+  void toggleFullScreen() {
+    if (windowManagerRunning()) {
+      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    if (coveringScreen_) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      coveringScreen_ = false;
+    } else {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) != 0)
+        return;
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+      coveringScreen_ = true;
+    }
+    noteWindowSize();
+  }
+
+  // True unless the window is on an X server without a window manager.
+  bool windowManagerRunning() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    ::Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &left, &data) == Success &&
+        type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
   }
 
   // Without a render thread: wake for the next blink change, if anything blinks.
@@ -218,6 +264,8 @@ class Window {
   bool haveFrame_ = false;
   std::uint64_t seenFrame_ = 0, seenWindow_ = ~0ull, drawnPhase_ = ~0ull;
   SDL_Scancode swallowedEnter_ = SDL_SCANCODE_UNKNOWN;
+  bool coveringScreen_ = false;  // full screen by hand, without a window manager
+  SDL_Rect windowed_{};          // where the window was before
 };
 
 }  // namespace
