@@ -15,13 +15,13 @@ constexpr int ErrorOutOfMemory = 203;
 // "Runtime error N: <operation> <file>: <reason>" and exit code N.
 class RuntimeError : public std::runtime_error {
  public:
-  RuntimeError(int code, std::string operation, std::string file, std::string reason)
-      : std::runtime_error("Runtime error " + std::to_string(code) + ": " + operation + " " + file +
-                           ": " + reason),
-        code(code),
-        operation(std::move(operation)),
-        file(std::move(file)),
-        reason(std::move(reason)) {}
+  RuntimeError(int errorCode, std::string failedOperation, std::string fileName, std::string why)
+      : std::runtime_error("Runtime error " + std::to_string(errorCode) + ": " + failedOperation +
+                           " " + fileName + ": " + why),
+        code(errorCode),
+        operation(std::move(failedOperation)),
+        file(std::move(fileName)),
+        reason(std::move(why)) {}
 
   int code;
   std::string operation;  // "open", "create", "read", "write", "close", ...
