@@ -18,8 +18,13 @@ DATA := $(BUILD)/data
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
 DESTDIR ?=
+# What playing needs: the two programs and the data set (with the tool that makes it).
+PLAY_TARGETS := nibblotgame leveledit make_dataset dataset
 
-.PHONY: all setup configure build play edit test bench fuzz clean install package
+# CMake's own progress lines are the build output; the sub-makes' directory lines are noise.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all setup configure build build-play play edit test bench fuzz clean install package
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror off, so that a newer compiler's new warnings cannot stop the
@@ -33,17 +38,21 @@ all: build
 setup:
 	@bash tools/setup-deps.sh
 
+# Quiet unless it fails: then its whole output is shown.
 configure: setup
-	@cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(WERROR) >/dev/null
+	@out=$$(cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(WERROR) 2>&1) || { echo "$$out" >&2; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
-	cd $(DATA) && ../nibblotgame
+build-play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PLAY_TARGETS)
 
-edit: build
-	cd $(DATA) && ../leveledit
+play: build-play
+	@cd $(DATA) && ../nibblotgame
+
+edit: build-play
+	@cd $(DATA) && ../leveledit
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -9,6 +9,8 @@ trap 'rm -f "$log"' EXIT
 {
 echo "== micro benchmarks"
 "$build/bench/micro_bench" --benchmark_min_time=0.2 --benchmark_color=false
+echo "== mix levels (a headless minute of the game)"
+"$build/bench/mix_levels" "$build/data"
 # The soaks open a real window: on the user's display, or on a private Xvfb server.
 # A machine without a sound card still gets an audio device to measure: SDL's dummy driver.
 if [[ ! -d /dev/snd && -z "${SDL_AUDIODRIVER:-}" ]]; then

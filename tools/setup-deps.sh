@@ -22,7 +22,6 @@ for p in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
   run=()
 elif command -v sudo >/dev/null 2>&1; then
@@ -32,6 +31,14 @@ else
   echo "  apt-get install ${missing[*]}" >&2
   exit 1
 fi
+# One line says what is installed; apt's own output is shown only when it fails.
+echo "Installing the missing Debian packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${run[@]}" apt-get update -qq
-"${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { "${run[@]}" apt-get update -qq && \
+       "${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "Installing failed; the command was: apt-get install ${missing[*]}" >&2
+  exit 1
+fi

@@ -5,5 +5,6 @@
 
 int main() {
   nib::ignoreFileSizeSignal();
-  return nib::runInWindow(nib::WindowTitle, nib::GameMain);
+  // The closing band stays in the window until a key, as it stayed on the DOS screen.
+  return nib::runInWindow(nib::WindowTitle, nib::GameMain, nullptr, nib::EndScreen::Keep);
 }

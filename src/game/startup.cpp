@@ -45,17 +45,14 @@ void checkLevelFile(const std::string& name) {
 }
 
 // Fills the level set from the level file, or says on the screen why the game cannot start and
-// stops with that error once a key is pressed (the window may be all the user sees).
+// stops with that error; the screen stays until a key is pressed (the window may be all the
+// user sees).
 void readLevels(const std::string& name) {
   try {
     checkLevelFile(name);
   } catch (const RuntimeError& e) {
     WriteLine(0, 12, "Cannot play: " + e.file + ": " + e.reason, 0x04);
     WriteLine(0, 14, "Press any key . . .", 0x07);
-    try {
-      biosReadKey();
-    } catch (const ProgramQuit&) {
-    }
     throw;
   }
   readLevelSet(name, theLevelSet());

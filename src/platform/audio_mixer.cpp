@@ -2,6 +2,8 @@
 #include "platform/audio_mixer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace nib {
 
@@ -89,8 +91,11 @@ void AudioMixer::render(std::int16_t* out, int count) {
       samplesToTick_ -= run;
     }
     for (int i = 0; i < count; ++i) {
-      out[i] = static_cast<std::int16_t>(scratch_[i] * musicVolume_ / FadeSteps);
+      const int sample = scratch_[i] * musicVolume_ / FadeSteps * MusicGain / 256;
+      out[i] = static_cast<std::int16_t>(std::clamp(sample, -32767, 32767));
+      levels_.musicSquares += static_cast<double>(sample) * sample;
     }
+    levels_.musicFrames += static_cast<std::uint64_t>(count);
   }
 
   // The voice: the card's samples at their own rate, linearly interpolated to the output rate.
@@ -106,11 +111,27 @@ void AudioMixer::render(std::int16_t* out, int count) {
       const int frac = static_cast<int>(pos % OutputRate);
       const int a = v[index] - 128;
       const int b = (index + 1 < v.size() ? v[index + 1] : 128) - 128;
-      const int sample = (a * (OutputRate - frac) + b * frac) * 256 / OutputRate;
-      out[i] = static_cast<std::int16_t>(std::clamp(out[i] + sample, -32768, 32767));
+      const int sample = (a * (OutputRate - frac) + b * frac) * VoiceGain / OutputRate;
+      out[i] = static_cast<std::int16_t>(std::clamp(out[i] + sample, -32767, 32767));
+      levels_.voiceSquares += static_cast<double>(sample) * sample;
+      ++levels_.voiceFrames;
       ++voicePosition_;
     }
   }
+
+  for (int i = 0; i < count; ++i) {
+    const int magnitude = std::abs(static_cast<int>(out[i]));
+    levels_.peak = std::max(levels_.peak, magnitude);
+    if (magnitude >= 32767) ++levels_.fullScaleFrames;
+  }
+}
+
+double AudioMixer::Levels::musicRms() const {
+  return musicFrames ? std::sqrt(musicSquares / static_cast<double>(musicFrames)) : 0;
+}
+
+double AudioMixer::Levels::voiceRms() const {
+  return voiceFrames ? std::sqrt(voiceSquares / static_cast<double>(voiceFrames)) : 0;
 }
 
 }  // namespace nib

@@ -52,6 +52,25 @@ class AudioMixer {
   // Device side: the next `count` frames of the mix, signed 16-bit mono.
   void render(std::int16_t* out, int count);
 
+  // How loud each part has been since the mixer was made, for the measurements of the balance:
+  // the sums of squares of the music and of the voice over the frames each sounded in, the
+  // loudest mixed sample and how many frames reached full scale. Read it between renders.
+  struct Levels {
+    double musicSquares = 0, voiceSquares = 0;
+    std::uint64_t musicFrames = 0, voiceFrames = 0;
+    int peak = 0;
+    std::uint64_t fullScaleFrames = 0;
+    double musicRms() const;
+    double voiceRms() const;
+  };
+  const Levels& levels() const { return levels_; }
+
+  // The gains of the two parts, in 1/256: the FM chip's output is quiet beside a full-range
+  // sample, so the music is raised and the voice lowered until both are clearly heard and
+  // their sum stays clear of full scale.
+  static constexpr int MusicGain = 288;
+  static constexpr int VoiceGain = 112;
+
  private:
   struct Command {
     enum Kind { PlaySample, StartMusic, FadeOut, StopMusic } kind;
@@ -75,6 +94,7 @@ class AudioMixer {
   int musicVolume_ = FadeSteps;
   bool fading_ = false;
   std::vector<std::int16_t> scratch_;
+  Levels levels_;
 };
 
 }  // namespace nib

@@ -1,5 +1,6 @@
 // The real nibblotgame in a real window: the start-up screen, a level number, play, Esc and the
-// closing band; a resized window; a window close; the sound of a level through SDL's disk driver.
+// closing band kept until a key; a resized window; a window close; the sound of a level through
+// SDL's disk driver.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -189,6 +190,19 @@ TEST_F(GameWindow, KeysWalkFromTheStartIntoPlayAndEscEndsWithTheClosingBand) {
   EXPECT_GT(countPixels(play, middle, [](std::uint32_t p) { return p != 0; }), area / 2);
 
   x.holdKey(window, "Escape", 200);
+  // The closing band stays in the window, white on blue from row 0, until a key is pressed.
+  const Screenshot band = shotWhen([](const Screenshot& s) {
+    return s.at(s.width - 20, textArea(s, 79, 1, 80, 2).y0) == 0x0000AA;
+  });
+  band.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/closing-screen.ppm");
+  EXPECT_GT(countPixels(band, textArea(band, 1, 1, 25, 2),
+                        [](std::uint32_t p) { return red(p) > 200 && blue(p) > 200; }),
+            100)
+      << "no closing band in the window";
+  usleep(1000000);
+  EXPECT_TRUE(x.running()) << "the closing band did not wait for a key";
+  EXPECT_EQ(programOutput(), "") << "the band reached standard output while still shown";
+  x.typeKey(window, "space");
   EXPECT_EQ(x.waitForExit(20000), 0);
   const std::string out = programOutput();
   EXPECT_NE(out.find(" Nibblot 2 - Maze Madness"), std::string::npos) << out;
@@ -210,6 +224,8 @@ TEST_F(GameWindow, ALevelPlaysItsSoundAndMusicThroughTheAudioDevice) {
     usleep(50000);
   }
   x.holdKey(window, "Escape", 200);
+  usleep(2000000);  // the fade-out, then the closing band waits for a key
+  x.typeKey(window, "space");
   EXPECT_EQ(x.waitForExit(20000), 0);
 
   // Signed 16-bit mono: the part written while the level played is far from silent.

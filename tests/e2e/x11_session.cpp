@@ -108,6 +108,10 @@ void X11Session::launch(const std::string& binary, const std::string& workDir,
     if (chdir(workDir.c_str()) != 0) _exit(126);
     const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
+    if (!stderrPath_.empty()) {
+      const int err = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+    }
     setenv("DISPLAY", name_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Under the sanitizers: the system libraries behind the window (Mesa, D-Bus) are not ours;
@@ -180,6 +184,13 @@ void X11Session::requestClose(Window w) {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, w, False, NoEventMask, &ev);
   XFlush(display_);
+}
+
+bool X11Session::running() {
+  if (program_ <= 0) return false;
+  siginfo_t info{};  // WNOWAIT leaves the exit status for waitForExit
+  return waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 int X11Session::waitForExit(int timeoutMs) {

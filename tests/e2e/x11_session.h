@@ -44,9 +44,13 @@ class X11Session {
   // `environment` adds or replaces variables (SDL's audio driver is "dummy" unless set there).
   void launch(const std::string& binary, const std::string& workDir, const std::string& stdoutPath,
               const std::vector<std::pair<std::string, std::string>>& environment = {});
+  // The next launch sends the program's standard error to this file (empty: left as it is).
+  void captureStderr(const std::string& path) { stderrPath_ = path; }
   // Waits for a top-level window with this title; 0 when none came in time.
   Window waitForWindow(const std::string& title, int timeoutMs);
   Screenshot grab(Window w);
+  // Whether the program is still running (false once it ended or was never started).
+  bool running();
   // Sends keys through the XTEST extension (via xdotool) to the focused window.
   void typeKey(Window w, const std::string& keyName);
   // Holds a key down for `ms` milliseconds, as a player does, then lets it go.
@@ -62,6 +66,7 @@ class X11Session {
   pid_t server_ = -1;
   pid_t program_ = -1;
   std::string name_;
+  std::string stderrPath_;
   ::Display* display_ = nullptr;
 };
 

@@ -437,6 +437,11 @@ TEST_F(InstalledGame, PlaysIntoLevelOneFromAnyFolderWithTheUsersOwnCopyOfTheData
   play.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/installed-play-screen.ppm");
   EXPECT_GT(colourCount(play), 12) << "play shows no maze";
   x.holdKey(window, "Escape", 200);
+  // The closing band, white on blue, stays in the window until a key.
+  const Screenshot band = shotWhen(
+      [](const Screenshot& s) { return cell(s, 79, 1) == 0x0000AA && colourCount(s) < 8; });
+  EXPECT_EQ(cell(band, 79, 1), 0x0000AAu) << "no closing band in the window";
+  x.typeKey(window, "space");
   EXPECT_EQ(x.waitForExit(20000), 0);
   EXPECT_NE(readText(tmp.path() / "out/stdout.txt").find(" Nibblot 2 - Maze Madness"),
             std::string::npos)

@@ -11,19 +11,29 @@ namespace {
 // A music source that plays a constant level and records when it was updated.
 class CountingSource : public MusicSource {
  public:
-  CountingSource(double rate, std::vector<std::uint64_t>* ticks) : rate_(rate), ticks_(ticks) {}
+  CountingSource(double rate, std::vector<std::uint64_t>* ticks, std::int16_t level = 6300)
+      : rate_(rate), ticks_(ticks), level_(level) {}
   double tickRate() const override { return rate_; }
   void tick() override { ticks_->push_back(position_); }
   void generate(std::int16_t* out, int count) override {
-    std::fill(out, out + count, std::int16_t{6300});
+    std::fill(out, out + count, level_);
     position_ += static_cast<std::uint64_t>(count);
   }
 
  private:
   double rate_;
   std::vector<std::uint64_t>* ticks_;
+  std::int16_t level_;
   std::uint64_t position_ = 0;
 };
+
+// What the mix gives out for a music level and for an 8-bit voice sample's distance from 128.
+int music(int level) {
+  return level * AudioMixer::MusicGain / 256;
+}
+int voice(int fromMiddle) {
+  return fromMiddle * AudioMixer::VoiceGain;
+}
 
 std::vector<std::int16_t> renderIn(AudioMixer& mixer, int total, int chunk) {
   std::vector<std::int16_t> out(static_cast<std::size_t>(total));
@@ -57,8 +67,8 @@ TEST(AudioMixer, FadeLowersTheMusicStepByStepToSilenceAndPlaysOn) {
   renderIn(mixer, 480, 480);
   mixer.fadeOutMusic();
   const auto faded = renderIn(mixer, 480 * 70, 480);
-  EXPECT_EQ(faded[0], 6300 * 62 / 63);  // the first update of the fade takes one step
-  EXPECT_EQ(faded[480 * 9], 6300 * 53 / 63);
+  EXPECT_EQ(faded[0], music(6300 * 62 / 63));  // the first update of the fade takes one step
+  EXPECT_EQ(faded[480 * 9], music(6300 * 53 / 63));
   EXPECT_EQ(faded[480 * 62], 0);  // 63 steps: silent
   EXPECT_EQ(faded[480 * 69], 0);
   EXPECT_EQ(ticks.size(), 71u);  // the player kept being updated
@@ -73,7 +83,7 @@ TEST(AudioMixer, StopSilencesAndAStartPlaysAtFullVolumeAgain) {
   mixer.stopMusic();
   EXPECT_EQ(renderIn(mixer, 480, 480), std::vector<std::int16_t>(480, 0));
   mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks));
-  EXPECT_EQ(renderIn(mixer, 480, 480)[0], 6300);
+  EXPECT_EQ(renderIn(mixer, 480, 480)[0], music(6300));
 }
 
 TEST(AudioMixer, TheVoicePlaysItsSamplesAtTheirRateAndANewSoundCutsItOff) {
@@ -83,9 +93,9 @@ TEST(AudioMixer, TheVoicePlaysItsSamplesAtTheirRateAndANewSoundCutsItOff) {
   mixer.playSample(ramp, 24000);  // half the output rate: each sample lasts two frames
   const auto out = renderIn(mixer, 260, 64);
   EXPECT_EQ(out[0], 0);
-  EXPECT_EQ(out[2], 256);
-  EXPECT_EQ(out[3], 384);  // halfway to the next sample
-  EXPECT_EQ(out[198], 99 * 256);
+  EXPECT_EQ(out[2], voice(1));
+  EXPECT_EQ(out[3], voice(3) / 2);  // halfway to the next sample
+  EXPECT_EQ(out[198], voice(99));
   EXPECT_EQ(out[200], 0);  // the sound has ended
   EXPECT_EQ(out[259], 0);
 
@@ -93,7 +103,7 @@ TEST(AudioMixer, TheVoicePlaysItsSamplesAtTheirRateAndANewSoundCutsItOff) {
   renderIn(mixer, 50, 50);
   auto low = std::make_shared<std::vector<std::uint8_t>>(10, std::uint8_t{0});
   mixer.playSample(low, 48000);
-  EXPECT_EQ(renderIn(mixer, 1, 1)[0], -128 * 256);  // the new sound from its first sample
+  EXPECT_EQ(renderIn(mixer, 1, 1)[0], voice(-128));  // the new sound from its first sample
 }
 
 TEST(AudioMixer, NothingPlaysForAnEmptySoundOrARateOfZero) {
@@ -111,8 +121,34 @@ TEST(AudioMixer, VoiceAndMusicAddAndClip) {
   mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks));
   mixer.playSample(std::make_shared<std::vector<std::uint8_t>>(10, std::uint8_t{255}), 48000);
   const auto out = renderIn(mixer, 20, 20);
-  EXPECT_EQ(out[0], std::min(6300 + 127 * 256, 32767));
-  EXPECT_EQ(out[15], 6300);
+  EXPECT_EQ(out[0], music(6300) + voice(127));
+  EXPECT_EQ(out[15], music(6300));
+  EXPECT_EQ(mixer.levels().fullScaleFrames, 0u);
+
+  // The loudest the chip gives, under the loudest sample: held at full scale, not wrapped.
+  AudioMixer loud;
+  loud.startMusic(std::make_unique<CountingSource>(100.0, &ticks, std::int16_t{32767}));
+  loud.playSample(std::make_shared<std::vector<std::uint8_t>>(10, std::uint8_t{255}), 48000);
+  EXPECT_EQ(renderIn(loud, 1, 1)[0], 32767);
+  EXPECT_EQ(loud.levels().fullScaleFrames, 1u);
+  EXPECT_EQ(loud.levels().peak, 32767);
+}
+
+// The meters: each part's loudness over the frames it sounded in.
+TEST(AudioMixer, LevelsMeasureEachPartWhileItSounds) {
+  std::vector<std::uint64_t> ticks;
+  AudioMixer mixer;
+  mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks, std::int16_t{-2000}));
+  auto square = std::make_shared<std::vector<std::uint8_t>>();
+  for (int i = 0; i < 480; ++i) square->push_back(i % 2 ? 228 : 28);  // 100 from the middle
+  mixer.playSample(square, 48000);
+  renderIn(mixer, 4800, 480);  // the voice sounds in the first tenth only
+  const AudioMixer::Levels& l = mixer.levels();
+  EXPECT_EQ(l.musicFrames, 4800u);
+  EXPECT_EQ(l.voiceFrames, 480u);
+  EXPECT_DOUBLE_EQ(l.musicRms(), std::abs(music(-2000)));
+  EXPECT_DOUBLE_EQ(l.voiceRms(), voice(100));
+  EXPECT_EQ(l.peak, std::abs(music(-2000) - voice(100)));
 }
 
 }  // namespace

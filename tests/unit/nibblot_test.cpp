@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio_mixer.h"
 #include "screen/timing.h"
 #include "world/bonus.h"
 #include "world_fixture.h"
@@ -410,15 +411,16 @@ TEST_F(NibblotTest, SoundsOnlyWithTheCardTheDoorAnewOnEveryTickOfTheStay) {
     EXPECT_EQ(run(), RunCaught);
     delay(2);  // the run ended at tick 400: listen on
     // Centred on the door from tick 160: NIII starts again each tick, so it never rises past
-    // its first millisecond (4 steps of 256).
+    // its first millisecond (4 steps of the 8-bit sample).
     for (std::int32_t t = 170; t < 400; ++t) {
       const int loud = loudestInTick(t);
-      ASSERT_LE(loud, 5 * 256) << t;
+      ASSERT_LE(loud, 5 * AudioMixer::VoiceGain) << t;
       if (t % 50 == 0) {
         EXPECT_EQ(loud > 0, card) << t;
       }
     }
-    EXPECT_EQ(loudestInTick(401), card ? CaughtLevel * 256 : 0);  // DEADDOG, cut off by nothing
+    EXPECT_EQ(loudestInTick(401),
+              card ? CaughtLevel * AudioMixer::VoiceGain : 0);  // DEADDOG, cut off by nothing
     SoundCardPresent = false;
   }
 }

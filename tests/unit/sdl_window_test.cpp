@@ -134,7 +134,8 @@ TEST_F(SdlWindow, ASoundPlaysThroughTheAudioDevice) {
   std::fclose(f);
   std::remove(file.c_str());
   int loud = 0;
-  for (std::int16_t s : samples) loud += std::abs(s) > 20000;
+  for (std::int16_t s : samples)
+    loud += std::abs(s) > 90 * AudioMixer::VoiceGain;  // the square is +-100
   EXPECT_GT(loud, 1000) << samples.size() << " samples written";
 }
 

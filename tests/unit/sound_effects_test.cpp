@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/audio_mixer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/heap_model.h"
 #include "platform/machine.h"
@@ -114,7 +115,7 @@ class SoundEffectsTest : public ScratchDirTest {
  protected:
   // The voice's output level for an unsigned 8-bit sample, where no interpolation is involved.
   static std::int16_t level(std::uint8_t sample) {
-    return static_cast<std::int16_t>((sample - 128) * 256);
+    return static_cast<std::int16_t>((sample - 128) * AudioMixer::VoiceGain);
   }
   const std::vector<std::int16_t>& heard() const { return backend.capturedAudio(); }
 

@@ -19,6 +19,11 @@
 namespace nib {
 namespace {
 
+// A music level as the mix gives it out.
+std::int16_t heardAt(int level) {
+  return static_cast<std::int16_t>(level * AudioMixer::MusicGain / 256);
+}
+
 // HSC notes a zero-crossing count tells apart: about 220, 440 and 880 Hz.
 constexpr std::uint8_t NoteLevelA = 45;
 constexpr std::uint8_t NoteLevelB = 57;
@@ -203,13 +208,13 @@ TEST_F(TuneTest, TheFadeComesOnTheTickThePowerTimerReaches2000EvenWithoutTheCard
     EXPECT_EQ(probe->timers.at(static_cast<std::size_t>(r.fadeAt)), 2000);
     // Full volume up to the tick of the call; from the next tick's wait one step a millisecond.
     const std::vector<std::int16_t> before = heard(CrackerTick, r.fadeAt + 1);
-    EXPECT_TRUE(
-        std::all_of(before.begin(), before.end(), [](std::int16_t v) { return v == 6300; }));
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(),
+                            [](std::int16_t v) { return v == heardAt(6300); }));
     for (int k = 1; k <= 5; ++k) {
       const std::vector<std::int16_t> step = heard(r.fadeAt + k, r.fadeAt + k + 1);
       ASSERT_FALSE(step.empty());
-      EXPECT_EQ(step.front(), 6300 - 100 * k) << "tick " << r.fadeAt + k;
-      EXPECT_EQ(step.back(), 6300 - 100 * k) << "tick " << r.fadeAt + k;
+      EXPECT_EQ(step.front(), heardAt(6300 - 100 * k)) << "tick " << r.fadeAt + k;
+      EXPECT_EQ(step.back(), heardAt(6300 - 100 * k)) << "tick " << r.fadeAt + k;
     }
     StopMusic();
   }

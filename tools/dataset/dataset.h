@@ -23,6 +23,7 @@ void makeFonts(const Context& ctx);        // NIBBLOT.FNT, dos.fnt
 void makeSounds(const Context& ctx);       // the six WAVs
 void makeLevels(const Context& ctx);       // NIBBLOT.VEL
 void makeMusic(const Context& ctx);        // ADTHELIB.HSC, WVBOMBE.HSC, FIGHT.HSC
+void makeGuide(const Context& ctx);        // NIBBLOT.DOC, the player's guide
 
 // Writes the file only when its bytes differ from what is there, so builds stay incremental.
 void writeFileIfChanged(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

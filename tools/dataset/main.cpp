@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     nib::dataset::makeSounds(ctx);
     nib::dataset::makeLevels(ctx);
     nib::dataset::makeMusic(ctx);
+    nib::dataset::makeGuide(ctx);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_dataset: %s\n", e.what());
     return 1;

@@ -4,6 +4,8 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/prctl.h>
 
@@ -99,6 +101,29 @@ bool windowEventNeedsDrawing(Uint8 event) {
     default:
       return false;
   }
+}
+
+// Without a display SDL falls back to a video driver that shows nothing, and the program would
+// run unseen, waiting for a key no one can press. Those drivers serve only when asked for by
+// name. Gives why the window cannot be shown when SDL took one of them unasked, else empty.
+std::string unseenVideoDriver() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string driver = current ? current : "";
+  if (driver != "offscreen" && driver != "dummy") return {};
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string asked = hint ? hint : "";
+  for (std::size_t at = 0; at <= asked.size();) {
+    std::size_t end = asked.find(',', at);
+    if (end == std::string::npos) end = asked.size();
+    if (SDL_strcasecmp(asked.substr(at, end - at).c_str(), driver.c_str()) == 0) return {};
+    at = end + 1;
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0))
+    return "no display (DISPLAY is not set)";
+  return std::string("no display could be opened (DISPLAY=") + (x11 ? x11 : "") +
+         (wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string()) + ")";
 }
 
 class Window {
@@ -235,10 +260,7 @@ class Window {
     const SDL_Scancode code = k.keysym.scancode;
     const bool isEnter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
     if (k.type == SDL_KEYDOWN && isEnter && (k.keysym.mod & KMOD_ALT)) {
-      if (!k.repeat) {
-        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      }
+      if (!k.repeat) toggleFullScreen();
       swallowedEnter_ = code;
       return;
     }
@@ -260,6 +282,53 @@ class Window {
         shared_.keyByteTimes.insert(shared_.keyByteTimes.end(), bytes.size(), monotonicMicros());
     }
     shared_.input.notify_all();
+  }
+
+  // Full screen is the window manager's to give. An X server without one ignores the request,
+  // while SDL goes on as if granted: a cropped, over-scaled picture and no way back. There the
+  // window is laid over the whole screen by hand, and put back where it was.
+  void toggleFullScreen() {
+    if (windowManagerRunning()) {
+      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    if (coveringScreen_) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      coveringScreen_ = false;
+    } else {
+      SDL_Rect screen;
+      if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &screen) != 0)
+        return;
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+      coveringScreen_ = true;
+    }
+    noteWindowSize();
+  }
+
+  // True unless the window is on an X server without a window manager.
+  bool windowManagerRunning() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    ::Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &left, &data) == Success &&
+        type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
   }
 
   // Without a render thread: wake for the next blink change, if anything blinks.
@@ -329,11 +398,14 @@ class Window {
   std::uint64_t seenFrame_ = 0, seenWindow_ = ~0ull, drawnPhase_ = ~0ull;
   SDL_Scancode swallowedEnter_ = SDL_SCANCODE_UNKNOWN;
   Gamepads gamepads_;
+  bool coveringScreen_ = false;  // full screen by hand, without a window manager
+  SDL_Rect windowed_{};          // where the window was before
 };
 
 }  // namespace
 
-int runInWindow(const std::string& title, const std::function<int()>& program, WindowStats* stats) {
+int runInWindow(const std::string& title, const std::function<int()>& program, WindowStats* stats,
+                EndScreen endScreen) {
   // The render thread and the window thread both talk to the X server: Xlib must be made
   // thread-safe before anything opens a display.
   XInitThreads();
@@ -344,6 +416,11 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
   setenv("LP_NUM_THREADS", "0", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (const std::string why = unseenVideoDriver(); !why.empty()) {
+    std::fprintf(stderr, "Cannot open the window: %s\n", why.c_str());
+    SDL_Quit();
     return 1;
   }
   WindowShared shared;
@@ -370,7 +447,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
       // The 1 ms waits of the game loop must not be stretched by the kernel's timer slack.
       prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
       SdlBackend backend(shared);
-      outcome = runProgram(backend, program);
+      outcome = runProgram(backend, program, endScreen);
       shared.done = true;
       shared.wakePending = false;
       wakeWindowThread(shared);

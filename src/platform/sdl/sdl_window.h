@@ -5,15 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "platform/runner.h"
 #include "platform/sdl/window_stats.h"
 
 namespace nib {
 
 // Opens the window, runs `program` on its own thread beside it and returns the exit code once
 // the program has ended and the window is closed. What the program left on its text screen and
-// any run-time error are printed after the window is gone.
+// any run-time error are printed after the window is gone. Fails with "Cannot open the window"
+// when no display can show it.
 int runInWindow(const std::string& title, const std::function<int()>& program,
-                WindowStats* stats = nullptr);
+                WindowStats* stats = nullptr, EndScreen endScreen = EndScreen::KeepOnError);
 
 // The window title of both programs.
 inline constexpr const char* WindowTitle = "Nibblot 2 - Maze Madness";
