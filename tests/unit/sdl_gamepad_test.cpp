@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_window.h"
+#include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
@@ -29,7 +30,7 @@ int attachPad() {
 }
 
 // One virtual pad and the Gamepads that watch it, on SDL without video.
-class GamepadTest : public ::testing::Test {
+class GamepadTest : public ProgramStateTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
@@ -154,11 +155,12 @@ void waitFor(F done) {
 // The window plugs in a pad while the program runs: its D-pad is seen in KeyState during play
 // and its buttons are read as keys by the BIOS on a waiting screen. A virtual pad reports states,
 // not events, so each button is held until the program has seen it.
-TEST(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
+using SdlWindowGamepad = ProgramStateTest;
+
+TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   // The dummy video driver's window never has the focus, without which SDL holds pad events back.
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  resetKeyboardState();
   static std::vector<std::uint16_t> typed;
   static std::vector<std::uint8_t> held;
   typed.clear();
@@ -186,6 +188,7 @@ TEST(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
       ++n;
     }
     SDL_JoystickClose(j);
+    SDL_JoystickDetachVirtual(index);  // unplugged before SDL quits, so nothing of it is left
   });
   const int code = runInWindow("test", [&] {
     setBiosVideoMode(BiosModeGraphics);
