@@ -432,8 +432,24 @@ TEST_F(InstalledGame, PlaysIntoLevelOneFromAnyFolderWithTheUsersOwnCopyOfTheData
       shotWhen([](const Screenshot& s) { return !titleBarShown(s) && colourCount(s) > 8; });
   EXPECT_FALSE(titleBarShown(number)) << "no level-number screen";
   x.typeKey(window, "space");
-  usleep(3500000);  // the maze fades in
-  const Screenshot play = x.grab(window);
+  // The maze is in when the picture is no longer the level number's and has stopped brightening.
+  const Screenshot play =
+      shotWhen([&number, previous = std::int64_t{-1}, steady = 0](const Screenshot& s) mutable {
+        std::size_t changed = 0;
+        std::int64_t light = 0;
+        for (std::size_t i = 0; i < s.pixels.size(); ++i) {
+          if (i < number.pixels.size() && s.pixels[i] != number.pixels[i]) ++changed;
+          light += (s.pixels[i] >> 16) + ((s.pixels[i] >> 8) & 0xFF) + (s.pixels[i] & 0xFF);
+        }
+        if (colourCount(s) <= 12 || changed < s.pixels.size() / 4) {
+          previous = -1;
+          steady = 0;
+          return false;
+        }
+        steady = previous >= 0 && light <= previous + previous / 100 ? steady + 1 : 0;
+        previous = light;
+        return steady >= 3;
+      });
   play.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/installed-play-screen.ppm");
   EXPECT_GT(colourCount(play), 12) << "play shows no maze";
   x.holdKey(window, "Escape", 200);
