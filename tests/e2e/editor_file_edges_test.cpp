@@ -193,20 +193,12 @@ TEST_F(EditorFileEdges, AFifoInPlaceOfTheFontStopsTheStartNamingIt) {
   // The error stays in the window, light grey on the top row, until a key.
   window = x.waitForWindow(Title, 20000);
   ASSERT_NE(window, 0u) << "no window";
-  const auto errorShown = [this] {
-    const Screenshot s = x.grab(window);
-    if (s.width <= 0) return false;
-    const e2e::PictureRect p = e2e::pictureIn(s);
-    int lit = 0;
-    for (int y = p.top; y < p.top + p.height / 25; ++y) {
-      for (int x0 = p.left; x0 < p.left + p.width / 2; ++x0) {
-        const std::uint32_t c = s.at(x0, y);
-        lit += (c & 0xFF) > 150 && (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == (c >> 16);
-      }
-    }
-    return lit > 200;
-  };
-  for (int waited = 0; waited < 20000 && !errorShown(); waited += 50) usleep(50000);
+  x.grabWhen(window, [](const Screenshot& s) {
+    return countPixels(s, textArea(s, 0, 0, 40, 1), [](std::uint32_t c) {
+             const std::uint32_t r = c >> 16, g = c >> 8 & 0xFF, b = c & 0xFF;
+             return r > 150 && r == g && g == b;
+           }) > 200;
+  });
   x.typeKey(window, "space");
   EXPECT_EQ(x.waitForExit(20000), 2) << "the start waited on the FIFO or went on";
   std::ifstream in(dir / "stderr.txt");

@@ -71,13 +71,7 @@ class EditorWindow : public ::testing::Test {
   // The first screenshot for which `ready` holds, or the last one taken.
   template <typename F>
   Screenshot shotWhen(F ready) {
-    Screenshot s;
-    for (int i = 0; i < 200; ++i) {
-      s = x.grab(window);
-      if (s.width > 0 && ready(s)) break;
-      usleep(50000);
-    }
-    return s;
+    return x.grabWhen(window, ready);
   }
   Screenshot editorScreen() {
     // The background of the editor screen in the world's colour 25.

@@ -17,27 +17,6 @@ namespace {
 
 const char* const Title = "Nibblot 2 - Maze Madness";
 
-struct Area {
-  int x0, y0, x1, y1;  // half-open, in window pixels
-};
-
-// The part of the window a text cell range covers, inside the letterboxed 4:3 picture.
-Area textArea(const Screenshot& s, int col0, int row0, int col1, int row1) {
-  const PictureRect p = pictureIn(s);
-  // Stay two pixels inside the cells, clear of the blend at their edges.
-  return {p.left + col0 * p.width / 80 + 2, p.top + row0 * p.height / 25 + 2,
-          p.left + col1 * p.width / 80 - 2, p.top + row1 * p.height / 25 - 2};
-}
-
-template <typename F>
-int countPixels(const Screenshot& s, const Area& a, F pred) {
-  int n = 0;
-  for (int y = a.y0; y < a.y1; ++y) {
-    for (int x = a.x0; x < a.x1; ++x) n += pred(s.at(x, y)) ? 1 : 0;
-  }
-  return n;
-}
-
 int red(std::uint32_t p) {
   return (p >> 16) & 255;
 }
@@ -78,13 +57,7 @@ class GameWindow : public ::testing::Test {
   // Waits until a screenshot passes `done`; the last one taken.
   template <typename F>
   Screenshot shotWhen(F done, int timeoutMs = 20000) {
-    Screenshot s;
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-      s = x.grab(window);
-      if (s.width > 0 && done(s)) break;
-      usleep(50000);
-    }
-    return s;
+    return x.grabWhen(window, done, timeoutMs);
   }
   // The text screen's title bar has gone: the 320 x 200 mode is showing.
   static bool graphicsShown(const Screenshot& s) {

@@ -21,25 +21,6 @@ const char* const GameTitle = "Nibblot 2 - Maze Madness";
 const char* const EditorTitle = "Nibblot 2 level editor";
 constexpr std::uint32_t TextBlue = 0x0000AA;
 
-struct Area {
-  int x0, y0, x1, y1;  // half-open, in window pixels
-};
-
-// The part of the window a text cell range covers, two pixels inside the cells.
-Area textArea(const Screenshot& s, int col0, int row0, int col1, int row1) {
-  const PictureRect p = pictureIn(s);
-  return {p.left + col0 * p.width / 80 + 2, p.top + row0 * p.height / 25 + 2,
-          p.left + col1 * p.width / 80 - 2, p.top + row1 * p.height / 25 - 2};
-}
-
-int countPixels(const Screenshot& s, const Area& a, bool (*pred)(std::uint32_t)) {
-  int n = 0;
-  for (int y = std::max(a.y0, 0); y < std::min(a.y1, s.height); ++y) {
-    for (int x = std::max(a.x0, 0); x < std::min(a.x1, s.width); ++x) n += pred(s.at(x, y));
-  }
-  return n;
-}
-
 bool lit(std::uint32_t p) {
   return p != 0;
 }

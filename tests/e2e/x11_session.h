@@ -3,7 +3,9 @@
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,6 +34,29 @@ inline PictureRect pictureIn(const Screenshot& s) {
   return {(s.width - w) / 2, (s.height - h) / 2, w, h};
 }
 
+// A part of a screenshot, half-open, in window pixels.
+struct Area {
+  int x0, y0, x1, y1;
+};
+
+// The part of the window a text cell range covers, inside the letterboxed 4:3 picture, two
+// pixels inside the cells, clear of the blend at their edges.
+inline Area textArea(const Screenshot& s, int col0, int row0, int col1, int row1) {
+  const PictureRect p = pictureIn(s);
+  return {p.left + col0 * p.width / 80 + 2, p.top + row0 * p.height / 25 + 2,
+          p.left + col1 * p.width / 80 - 2, p.top + row1 * p.height / 25 - 2};
+}
+
+// How many pixels of the area (clipped to the screenshot) `pred` holds for.
+template <typename F>
+int countPixels(const Screenshot& s, const Area& a, F pred) {
+  int n = 0;
+  for (int y = std::max(a.y0, 0); y < std::min(a.y1, s.height); ++y) {
+    for (int x = std::max(a.x0, 0); x < std::min(a.x1, s.width); ++x) n += pred(s.at(x, y)) ? 1 : 0;
+  }
+  return n;
+}
+
 class X11Session {
  public:
   X11Session();  // starts Xvfb on a free display number
@@ -49,6 +74,17 @@ class X11Session {
   // Waits for a top-level window with this title; 0 when none came in time.
   Window waitForWindow(const std::string& title, int timeoutMs);
   Screenshot grab(Window w);
+  // The first screenshot of `w` for which `done` holds, or the last one taken in `timeoutMs`.
+  template <typename F>
+  Screenshot grabWhen(Window w, F&& done, int timeoutMs = 20000) {
+    Screenshot s;
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+      s = grab(w);
+      if (s.width > 0 && done(s)) break;
+      usleep(50000);
+    }
+    return s;
+  }
   // Whether the program is still running (false once it ended or was never started).
   bool running();
   // Sends keys through the XTEST extension (via xdotool) to the focused window.

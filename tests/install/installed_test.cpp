@@ -397,13 +397,7 @@ class InstalledGame : public ::testing::Test {
 
   template <typename F>
   Screenshot shotWhen(F done, int timeoutMs = 20000) {
-    Screenshot s;
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-      s = x.grab(window);
-      if (s.width > 0 && done(s)) break;
-      usleep(50000);
-    }
-    return s;
+    return x.grabWhen(window, done, timeoutMs);
   }
   // Where text cell (col, row) of the 80 x 25 screen lies in the letterboxed picture.
   static std::uint32_t cell(const Screenshot& s, int col, int row) {
