@@ -14,7 +14,7 @@ set(NIB_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/nibblot2)
 
 # Icons, drawn from the worlds' tile art.
 add_executable(make_icons ${PROJECT_SOURCE_DIR}/tools/dataset/icons/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE nibblot_dataset ZLIB::ZLIB)
+target_link_libraries(make_icons PRIVATE nibblot_dataset)
 target_compile_options(make_icons PRIVATE -Wconversion -Wshadow)
 file(GLOB_RECURSE NIB_WORLD_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/worlds/*.txt)
 add_custom_command(

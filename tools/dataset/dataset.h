@@ -27,9 +27,9 @@ void makeGuide(const Context& ctx);        // NIBBLOT.DOC, the player's guide
 
 // Writes the file only when its bytes differ from what is there, so builds stay incremental.
 void writeFileIfChanged(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-// An 8-bit RGB picture as a PNG file, for the previews.
+// An 8-bit picture as a PNG file, RGB (3 channels) or RGBA (4): the previews and the icons.
 void writePng(const std::filesystem::path& path, int width, int height,
-              std::span<const std::uint8_t> rgb);
+              std::span<const std::uint8_t> pixels, int channels = 3);
 // The whole text of a source file; throws naming the file when it cannot be read.
 std::string readSource(const std::filesystem::path& path);
 

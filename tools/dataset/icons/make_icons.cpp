@@ -2,8 +2,6 @@
 // drawn from the worlds' own tile art: Nibblot with its mouth open for the game, a wall for the
 // editor. Each is the figure cropped to its pixels and blown up by a whole factor, so that the
 // pixel art stays sharp, and centred on a transparent square.
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -36,8 +34,9 @@ struct Rgba {
   std::vector<std::uint8_t> pixels;  // red, green, blue, alpha, row by row
 };
 
+// The one rule by which the programs turn a 6-bit colour value into 8 bits.
 std::uint8_t eight(std::uint8_t six) {
-  return static_cast<std::uint8_t>(six * 255 / 63);
+  return static_cast<std::uint8_t>((six * 255 + 31) / 63);
 }
 
 // The tile's picture cut down to the box around its opaque pixels; colour 0 is transparent.
@@ -89,46 +88,6 @@ Rgba scaled(const Rgba& art, int size) {
   return out;
 }
 
-void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-void chunk(std::vector<std::uint8_t>& png, const char* type,
-           const std::vector<std::uint8_t>& data) {
-  putBigEndian(png, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  const auto crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
-  putBigEndian(png, static_cast<std::uint32_t>(crc));
-}
-
-std::vector<std::uint8_t> png(const Rgba& image) {
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
-  std::vector<std::uint8_t> raw;
-  for (int y = 0; y < image.height; ++y) {
-    raw.push_back(0);  // no filter
-    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
-    raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
-      Z_OK) {
-    throw std::runtime_error("zlib could not compress an icon");
-  }
-  packed.resize(packedSize);
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<std::uint8_t> header;
-  putBigEndian(header, static_cast<std::uint32_t>(image.width));
-  putBigEndian(header, static_cast<std::uint32_t>(image.height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
-  chunk(out, "IHDR", header);
-  chunk(out, "IDAT", packed);
-  chunk(out, "IEND", {});
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,9 +100,8 @@ int main(int argc, char** argv) {
       const Rgba art = figure(argv[1], icon);
       for (int size : Sizes) {
         const std::string dir = std::to_string(size) + "x" + std::to_string(size);
-        writeFileIfChanged(
-            std::filesystem::path(argv[2]) / dir / "apps" / (std::string(icon.name) + ".png"),
-            png(scaled(art, size)));
+        writePng(std::filesystem::path(argv[2]) / dir / "apps" / (std::string(icon.name) + ".png"),
+                 size, size, scaled(art, size).pixels, 4);
       }
     }
   } catch (const std::exception& e) {
