@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data_copy.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
@@ -48,13 +49,7 @@ class EditorFileEdges : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    dir = fs::temp_directory_path() /
-          ("nibblot-e2e-edges-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    }
+    dir = copyOfDataSet("nibblot-e2e-edges-");
     // Any level file of the data set will do as "the old file" a save must keep or replace.
     oldLevels = readFile(dir / "NIBBLOT.VEL");
     ASSERT_EQ(oldLevels.size(), 6481u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_copy.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
@@ -29,14 +30,8 @@ class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    dir = fs::temp_directory_path() /
-          ("nibblot-e2e-editor-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     // The editor runs in the data directory and writes there (its font, the saved levels).
-    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    }
+    dir = copyOfDataSet("nibblot-e2e-editor-");
     const Bytes dac = readFile(dir / "WORLD1.COL");
     ASSERT_GE(dac.size(), 768u);
     for (int i = 0; i < 256; ++i) {

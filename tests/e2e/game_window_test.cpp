@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "data_copy.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
@@ -40,13 +41,7 @@ class GameWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    dir = std::filesystem::temp_directory_path() /
-          ("nibblot-e2e-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    for (const auto& e : std::filesystem::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) std::filesystem::copy_file(e.path(), dir / e.path().filename());
-    }
+    dir = copyOfDataSet("nibblot-e2e-");
   }
   void start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     x.launch(NIB_GAME_BINARY, dir.string(), (dir / "stdout.txt").string(), environment);

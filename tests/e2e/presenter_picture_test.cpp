@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_copy.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
@@ -62,13 +63,7 @@ class Presenters : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    dir = fs::temp_directory_path() /
-          ("nibblot-e2e-presenters-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    }
+    dir = copyOfDataSet("nibblot-e2e-presenters-");
   }
   void TearDown() override { fs::remove_all(dir); }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "data_copy.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
@@ -40,15 +41,7 @@ std::string fileText(const fs::path& path) {
 // A copy of the data set per test, so that files can be taken away.
 class WindowEdges : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("nibblot-edges-" + std::to_string(getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    }
-  }
+  void SetUp() override { dir = copyOfDataSet("nibblot-edges-"); }
   void TearDown() override { fs::remove_all(dir); }
 
   fs::path dir;
