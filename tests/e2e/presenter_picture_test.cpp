@@ -1,6 +1,6 @@
 // The ways the window presents frames (NIBBLOT_PRESENTER: the CPU into the window surface,
 // OpenGL, the SDL renderer) show the same screens of the real programs, and the picture stays
-// sharp and 4:3 at the usual window sizes and in full screen.
+// sharp and 4:3 at the usual window sizes and in full screen (Alt+Enter).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -197,10 +197,10 @@ TEST_F(Presenters, TheLevelNumberScreenStaysSharpAndFourToThreeAtEverySize) {
       ASSERT_EQ(s.height, size.h);
       expectSharpFourToThree(s);
     }
-    // Full screen is a window of the screen's size (Xvfb's is 1280 x 1024): made so directly,
-    // as a window manager would, since none runs here.
+    // Alt+Enter covers the whole screen (Xvfb's is 1280 x 1024), with or without a window
+    // manager.
     SCOPED_TRACE("full screen");
-    x.resize(w, 1280, 1024);
+    x.typeKey(w, "alt+Return");
     const Screenshot full = settledShots(w, 1280).back();
     full.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/full-screen-" + presenter + ".ppm");
     ASSERT_EQ(full.width, 1280);
