@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 find_package(ZLIB REQUIRED)
 
 set(NIB_VERSION 1.0.0)
-set(NIB_PACKAGE_MAINTAINER "Nibblot 2 developers <maintainers@nibblot2.org>"
+set(NIB_PACKAGE_MAINTAINER "Nibblot 2 developers <maintainers@nibblot2.example>"
     CACHE STRING "Maintainer named in the Debian package")
 set(NIB_APP_ID org.nibblot2.Nibblot2)
 set(NIB_DIST ${PROJECT_SOURCE_DIR}/dist)
