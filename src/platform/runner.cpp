@@ -106,6 +106,13 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
     const auto shown = errorScreen(m.display, outcome.error);
     if (m.display.mode != VideoMode::Text) m.display.setMode(VideoMode::Text);
     m.display.text = shown;
+    // The cursor waits where DOS left it: at the start of the row after the message.
+    int below = 0;
+    for (int r = 0; r < TextRows; ++r) {
+      if (rowUsed(shown, r)) below = r + 1;
+    }
+    m.display.cursorRow = static_cast<std::uint8_t>(std::min(below, TextRows - 1));
+    m.display.cursorColumn = 0;
     waitForKeyPress(m, backend);
   } else if (endScreen == EndScreen::Keep && outcome.endedInText) {
     waitForKeyPress(m, backend);

@@ -106,17 +106,15 @@ TEST_F(WindowEdges, AMissingFileIsShownInTheWindowUntilAKey) {
     const Window w = x.waitForWindow(r.title, 20000);
     ASSERT_NE(w, 0u) << "no window";
 
-    Screenshot s;
-    for (int i = 0; i < 200; ++i) {
-      s = x.grab(w);
-      if (s.width > 0 && countPixels(s, textArea(s, 0, r.errorRow, 30, r.errorRow + 1), grey) > 200)
-        break;
-      usleep(50000);
-    }
+    const Screenshot s = x.grabWhen(w, [&r](const Screenshot& shot) {
+      return countPixels(shot, textArea(shot, 0, r.errorRow, 30, r.errorRow + 1), grey) > 200;
+    });
     s.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/error-screen.ppm");
     EXPECT_GT(countPixels(s, textArea(s, 0, r.errorRow, 30, r.errorRow + 1), grey), 200)
         << "no error line in the window";
-    EXPECT_EQ(countPixels(s, textArea(s, 0, r.errorRow + 1, 80, 25), lit), 0);
+    // Below it only the cursor, at the start of the next row.
+    EXPECT_EQ(countPixels(s, textArea(s, 1, r.errorRow + 1, 80, r.errorRow + 2), lit), 0);
+    EXPECT_EQ(countPixels(s, textArea(s, 0, r.errorRow + 2, 80, 25), lit), 0);
     usleep(1000000);
     EXPECT_TRUE(x.running()) << "the error screen did not wait for a key";
 

@@ -157,6 +157,8 @@ TEST_F(Runner, ARunTimeErrorIsShownInTheWindowAndStandardOutputKeepsTheTextScree
   ASSERT_EQ(backend.lastPresented().mode, VideoMode::Text);
   EXPECT_EQ(rowOf(backend.lastPresented().memory.data(), 1),
             "Runtime error 100: read NIBBLOT.FNT: file ends early");
+  EXPECT_EQ(backend.lastPresented().cursorRow, 2) << "the cursor stays over the message";
+  EXPECT_EQ(backend.lastPresented().cursorColumn, 0);
   EXPECT_EQ(rowOf(o.text.data(), 0), "L");
   EXPECT_EQ(rowOf(o.text.data(), 1), "") << "the error goes to standard error, not to the dump";
 }
