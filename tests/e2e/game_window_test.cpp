@@ -54,6 +54,10 @@ class GameWindow : public ::testing::Test {
   Screenshot shotWhen(F done, int timeoutMs = 20000) {
     return x.grabWhen(window, done, timeoutMs);
   }
+  // The closing band's blue reaches the right edge of row 1.
+  static bool closingBandShown(const Screenshot& s) {
+    return s.at(s.width - 20, textArea(s, 79, 1, 80, 2).y0) == 0x0000AA;
+  }
   // The text screen's title bar has gone: the 320 x 200 mode is showing.
   static bool graphicsShown(const Screenshot& s) {
     return s.at(s.width - 20, textArea(s, 79, 0, 80, 1).y0) != 0x0000AA;
@@ -159,9 +163,7 @@ TEST_F(GameWindow, KeysWalkFromTheStartIntoPlayAndEscEndsWithTheClosingBand) {
 
   x.holdKey(window, "Escape", 200);
   // The closing band stays in the window, white on blue from row 0, until a key is pressed.
-  const Screenshot band = shotWhen([](const Screenshot& s) {
-    return s.at(s.width - 20, textArea(s, 79, 1, 80, 2).y0) == 0x0000AA;
-  });
+  const Screenshot band = shotWhen(closingBandShown);
   band.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/closing-screen.ppm");
   EXPECT_GT(countPixels(band, textArea(band, 1, 1, 25, 2),
                         [](std::uint32_t p) { return red(p) > 200 && blue(p) > 200; }),
@@ -192,7 +194,7 @@ TEST_F(GameWindow, ALevelPlaysItsSoundAndMusicThroughTheAudioDevice) {
     usleep(50000);
   }
   x.holdKey(window, "Escape", 200);
-  usleep(2000000);  // the fade-out, then the closing band waits for a key
+  shotWhen(closingBandShown);  // a key counts only once the band waits for it
   x.typeKey(window, "space");
   EXPECT_EQ(x.waitForExit(20000), 0);
 
