@@ -133,8 +133,9 @@ void Gamepads::press(const Source& source, SDL_Scancode key, std::vector<std::ui
     if (it->second == key) return;
     release(source, out);
   }
+  const bool alreadyDown = heldByAny(key);
   held_[source] = key;
-  if (++holders_[key] > 1) return;
+  if (alreadyDown) return;
   appendKey(key, true, false, out);
   startRepeat(key);
 }
@@ -144,10 +145,13 @@ void Gamepads::release(const Source& source, std::vector<std::uint8_t>& out) {
   if (it == held_.end()) return;
   const SDL_Scancode key = it->second;
   held_.erase(it);
-  if (--holders_[key] > 0) return;
-  holders_.erase(key);
+  if (heldByAny(key)) return;
   appendKey(key, false, false, out);
   if (key == repeating_) stopRepeat();
+}
+
+bool Gamepads::heldByAny(SDL_Scancode key) const {
+  return std::any_of(held_.begin(), held_.end(), [key](const auto& h) { return h.second == key; });
 }
 
 void Gamepads::moveStick(SDL_JoystickID id, Pad& pad, std::vector<std::uint8_t>& out) {

@@ -48,6 +48,7 @@ class Gamepads {
 
   void press(const Source& source, SDL_Scancode key, std::vector<std::uint8_t>& out);
   void release(const Source& source, std::vector<std::uint8_t>& out);
+  bool heldByAny(SDL_Scancode key) const;
   void moveStick(SDL_JoystickID id, Pad& pad, std::vector<std::uint8_t>& out);
   void add(int deviceIndex);
   void remove(SDL_JoystickID id, std::vector<std::uint8_t>& out);
@@ -58,7 +59,6 @@ class Gamepads {
   std::uint32_t repeatEvent_ = 0;
   std::map<SDL_JoystickID, Pad> pads_;
   std::map<Source, SDL_Scancode> held_;  // each source with the key it holds
-  std::map<SDL_Scancode, int> holders_;  // each key held, with how many sources hold it
   SDL_Scancode repeating_ = SDL_SCANCODE_UNKNOWN;
   std::uint32_t repeatGeneration_ = 0;
   SDL_TimerID repeatTimer_ = 0;
