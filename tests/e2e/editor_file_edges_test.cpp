@@ -28,11 +28,6 @@ const char* const Title = "Nibblot 2 level editor";
 constexpr int InputX = 30, InputY = 360;  // the input field, where messages show
 constexpr int MessageInk = 12, FieldPaper = 23, WallColour = 1;
 
-Bytes readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 void writeFile(const fs::path& p, const Bytes& bytes) {
   std::ofstream(p, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
@@ -51,15 +46,10 @@ class EditorFileEdges : public ::testing::Test {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     dir = copyOfDataSet("nibblot-e2e-edges-");
     // Any level file of the data set will do as "the old file" a save must keep or replace.
-    oldLevels = readFile(dir / "NIBBLOT.VEL");
+    oldLevels = readBytes(dir / "NIBBLOT.VEL");
     ASSERT_EQ(oldLevels.size(), 6481u);
-    const Bytes dac = readFile(dir / "WORLD1.COL");
-    ASSERT_GE(dac.size(), 768u);
-    for (int i = 0; i < 256; ++i) {
-      std::uint32_t rgb = 0;
-      for (int k = 0; k < 3; ++k) rgb = rgb << 8 | (dac[3 * i + k] * 255 + 31) / 63;
-      colour[static_cast<std::size_t>(i)] = rgb;
-    }
+    ASSERT_GE(readBytes(dir / "WORLD1.COL").size(), 768u);
+    colour = windowColours(dir / "WORLD1.COL");
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -169,7 +159,7 @@ TEST_F(EditorFileEdges, AFifoNamedForLoadingIsPassedOverAndTheEditorGoesOn) {
   nameFile("walls.vel");
   keys({"F2"});
   quit();
-  EXPECT_TRUE(isWallLevelFile(readFile(dir / "walls.vel")));
+  EXPECT_TRUE(isWallLevelFile(readBytes(dir / "walls.vel")));
   EXPECT_TRUE(fs::is_fifo(dir / "pipe.vel"));
 }
 
@@ -218,11 +208,11 @@ TEST_F(EditorFileEdges, AWriteProtectedLevelFileIsNotSavedAndStaysAsItWas) {
   nameFile("walls.vel");
   keys({"F2"});
   quit();
-  EXPECT_EQ(readFile(dir / "locked.vel"), oldLevels);
+  EXPECT_EQ(readBytes(dir / "locked.vel"), oldLevels);
   struct stat st;
   ASSERT_EQ(::stat((dir / "locked.vel").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
-  EXPECT_TRUE(isWallLevelFile(readFile(dir / "walls.vel")));
+  EXPECT_TRUE(isWallLevelFile(readBytes(dir / "walls.vel")));
 }
 
 TEST_F(EditorFileEdges, ASaveKeepsTheModeOwnerAndGroupOfTheOldFile) {
@@ -239,7 +229,7 @@ TEST_F(EditorFileEdges, ASaveKeepsTheModeOwnerAndGroupOfTheOldFile) {
   nameFile("mine.vel");
   keys({"F2"});
   quit();
-  EXPECT_TRUE(isWallLevelFile(readFile(dir / "mine.vel")));
+  EXPECT_TRUE(isWallLevelFile(readBytes(dir / "mine.vel")));
   struct stat after;
   ASSERT_EQ(::stat((dir / "mine.vel").c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 07777, 0600u);
@@ -259,7 +249,7 @@ TEST_F(EditorFileEdges, ASaveThroughASymlinkWritesItsTargetAndKeepsTheLink) {
   quit();
   EXPECT_TRUE(fs::is_symlink(dir / "link.vel"));
   EXPECT_EQ(fs::read_symlink(dir / "link.vel"), "real/levels.vel");
-  EXPECT_TRUE(isWallLevelFile(readFile(dir / "real" / "levels.vel")));
+  EXPECT_TRUE(isWallLevelFile(readBytes(dir / "real" / "levels.vel")));
   EXPECT_EQ(entries(dir / "real"), std::vector<std::string>{"levels.vel"});
 }
 
@@ -283,7 +273,7 @@ TEST_F(EditorFileEdges, UnderAFileSizeLimitASaveFailsAndTheEditorLivesOn) {
   EXPECT_TRUE(showsMessageOfLength(std::string("Not saved: levels.vel: file too large").size()))
       << "right edge of the input row's ink: " << messageRightEdge(last);
   quit();  // not ended by SIGXFSZ
-  EXPECT_EQ(readFile(dir / "levels.vel"), oldLevels);
+  EXPECT_EQ(readBytes(dir / "levels.vel"), oldLevels);
   std::vector<std::string> after = entries(dir);
   std::erase(after, "stdout.txt");
   EXPECT_EQ(after, before) << "a temporary was left behind";

@@ -21,24 +21,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 const char* const Title = "Nibblot 2 level editor";
 
-Bytes readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     // The editor runs in the data directory and writes there (its font, the saved levels).
     dir = copyOfDataSet("nibblot-e2e-editor-");
-    const Bytes dac = readFile(dir / "WORLD1.COL");
-    ASSERT_GE(dac.size(), 768u);
-    for (int i = 0; i < 256; ++i) {
-      std::uint32_t rgb = 0;
-      for (int k = 0; k < 3; ++k) rgb = rgb << 8 | (dac[3 * i + k] * 255 + 31) / 63;
-      colour[static_cast<std::size_t>(i)] = rgb;
-    }
+    ASSERT_GE(readBytes(dir / "WORLD1.COL").size(), 768u);
+    colour = windowColours(dir / "WORLD1.COL");
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -104,7 +94,7 @@ TEST_F(EditorWindow, ALevelBuiltWithKeysIsSavedAndLoadsBackInASecondRun) {
   keys({"alt+x"});
   ASSERT_EQ(x.waitForExit(20000), 0);
 
-  const Bytes file = readFile(dir / "levels.vel");
+  const Bytes file = readBytes(dir / "levels.vel");
   ASSERT_EQ(file.size(), 6481u);
   const std::string header = "NIBBLOT 2 - MAZE MADNESS. Level file.";
   EXPECT_EQ(std::string(file.begin(), file.begin() + 37), header);
@@ -129,7 +119,7 @@ TEST_F(EditorWindow, ALevelBuiltWithKeysIsSavedAndLoadsBackInASecondRun) {
   EXPECT_EQ(cellsShowing(s, colour[1]), 640);
   keys({"alt+x"});
   EXPECT_EQ(x.waitForExit(20000), 0);
-  EXPECT_EQ(readFile(dir / "levels.vel"), file) << "loading leaves the file as it was";
+  EXPECT_EQ(readBytes(dir / "levels.vel"), file) << "loading leaves the file as it was";
 }
 
 }  // namespace

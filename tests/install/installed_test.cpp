@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "data_copy.h"
 #include "x11_session.h"
 
 namespace nib::install {
@@ -473,12 +474,8 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
       {"HOME", (tmp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}};
   const Bytes installedLevels = readFile(share() / "nibblot2/NIBBLOT.VEL");
   ASSERT_EQ(installedLevels.size(), 6481u);
-  const Bytes colours = readFile(fs::path(NIB_DATA_DIR) / "WORLD1.COL");
-  const auto rgb = [&](std::size_t i) {
-    std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 3; ++k) v = v << 8 | (colours[3 * i + k] * 255u + 31) / 63;
-    return v;
-  };
+  const auto colours = e2e::windowColours(fs::path(NIB_DATA_DIR) / "WORLD1.COL");
+  const auto rgb = [&colours](std::size_t i) { return colours[i]; };
   // Planar pixel (px, py) of the editor's 640 x 400 screen in the letterboxed picture.
   const auto planar = [](const Screenshot& s, int px, int py) {
     const e2e::PictureRect p = e2e::pictureIn(s);
