@@ -33,11 +33,16 @@ BENCHMARK(BM_RenderTextScreen)->Unit(benchmark::kMicrosecond);
 
 // The CPU presenter's picture at 960 x 720: a whole frame (a palette change, the pause's pulse),
 // and a frame of which one row changed (the usual step of play).
-void BM_SharpScaleWhole(benchmark::State& state) {
+nib::ShownFrame patternedFrame() {
   nib::ShownFrame frame;
   frame.mode = nib::VideoMode::Graphics;
   frame.memory.resize(nib::FrameSize);
   for (int i = 0; i < nib::FrameSize; ++i) frame.memory[i] = static_cast<std::uint8_t>(i * 7);
+  return frame;
+}
+
+void BM_SharpScaleWhole(benchmark::State& state) {
+  const nib::ShownFrame frame = patternedFrame();
   std::vector<std::uint32_t> out(960 * 720);
   nib::SharpScaler scaler;
   for (auto _ : state) {
@@ -48,10 +53,7 @@ void BM_SharpScaleWhole(benchmark::State& state) {
 BENCHMARK(BM_SharpScaleWhole)->Unit(benchmark::kMicrosecond);
 
 void BM_SharpScaleOneRow(benchmark::State& state) {
-  nib::ShownFrame frame;
-  frame.mode = nib::VideoMode::Graphics;
-  frame.memory.resize(nib::FrameSize);
-  for (int i = 0; i < nib::FrameSize; ++i) frame.memory[i] = static_cast<std::uint8_t>(i * 7);
+  nib::ShownFrame frame = patternedFrame();
   std::vector<std::uint32_t> out(960 * 720);
   nib::SharpScaler scaler;
   scaler.draw(frame, 0, out.data(), 960, 960, 720, true);
