@@ -77,6 +77,18 @@ class GameProgramTest : public GameDataTest {
   std::function<InLevel(int)> plan = [](int) { return InLevel::F12; };
   std::function<void(const Stop&)> onStop;
 
+  // A new start inside one test, for tables that run the game once a row.
+  void startAfresh() {
+    resetProgramState();
+    stops.clear();
+  }
+  // A start with `name` as the data set has it, for rows that spoil it.
+  void startAfreshWith(const std::string& name, const Bytes& good) {
+    startAfresh();
+    fs::remove_all(name);
+    put(name, good);
+  }
+
   ProgramOutcome run() {
     backend.onBlockedWait([this] {
       const Display& d = machine().display;
@@ -260,8 +272,7 @@ TEST_F(GameProgramTest, TheLevelDrawsItsBackgroundThenSoundThenMusic) {
   for (bool card : {true, false}) {
     SCOPED_TRACE(card ? "with a card" : "without a card");
     for (std::uint32_t seed : {1u, 7u, 12345u, 0x0A0B0C0Du}) {
-      resetProgramState();
-      stops.clear();
+      startAfresh();
       HeadlessBackend fresh;
       if (!card) fresh.removeAudio();
       fresh.setTimeOfDay(seed);
@@ -367,8 +378,7 @@ TEST_F(GameProgramTest, StartUpScreenRowsColumnsAndAttributes) {
       {0, {0x1F}}, {4, {0x07, 0x0F}}, {5, {0x07, 0x0F}}, {6, {0x07}}, {10, {0x87}}, {12, {0x07}}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    resetProgramState();
-    stops.clear();
+    startAfresh();
     HeadlessBackend fresh;
     if (!r.card) fresh.removeAudio();
     limitHeapForTesting(r.largest, r.free);
@@ -457,10 +467,7 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
   const Bytes good = contents("NIBBLOT.VEL");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    resetProgramState();
-    stops.clear();
-    fs::remove_all("NIBBLOT.VEL");
-    put("NIBBLOT.VEL", good);
+    startAfreshWith("NIBBLOT.VEL", good);
     r.prepare();
     const ProgramOutcome o = run();
     EXPECT_EQ(o.exitCode, r.exitCode);
@@ -505,10 +512,7 @@ TEST_F(GameProgramTest, TheStartPictureMustBeAFileAndMayBeWiderThanTheScreen) {
   const Bytes good = contents("SCREEN.CEL");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    resetProgramState();
-    stops.clear();
-    fs::remove("SCREEN.CEL");
-    put("SCREEN.CEL", good);
+    startAfreshWith("SCREEN.CEL", good);
     r.prepare();
     plan = [](int) { return InLevel::Esc; };
     const ProgramOutcome o = run();
