@@ -46,7 +46,7 @@ void waitForKeyPress(Machine& m, Backend& backend) {
 
 }  // namespace
 
-std::array<std::uint8_t, TextBytes> errorScreen(const Display& left, const std::string& error) {
+ErrorScreen errorScreen(const Display& left, const std::string& error) {
   std::array<std::uint8_t, TextBytes> text{};
   for (std::size_t i = 0; i < text.size(); i += 2) {
     text[i] = ' ';
@@ -79,7 +79,7 @@ std::array<std::uint8_t, TextBytes> errorScreen(const Display& left, const std::
     }
     ++row;
   }
-  return text;
+  return {text, std::min(row, TextRows - 1)};
 }
 
 ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
@@ -105,13 +105,8 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
   if (!outcome.error.empty()) {
     const auto shown = errorScreen(m.display, outcome.error);
     if (m.display.mode != VideoMode::Text) m.display.setMode(VideoMode::Text);
-    m.display.text = shown;
-    // The cursor waits where DOS left it: at the start of the row after the message.
-    int below = 0;
-    for (int r = 0; r < TextRows; ++r) {
-      if (rowUsed(shown, r)) below = r + 1;
-    }
-    m.display.cursorRow = static_cast<std::uint8_t>(std::min(below, TextRows - 1));
+    m.display.text = shown.text;
+    m.display.cursorRow = static_cast<std::uint8_t>(shown.nextRow);
     m.display.cursorColumn = 0;
     waitForKeyPress(m, backend);
   } else if (endScreen == EndScreen::Keep && outcome.endedInText) {

@@ -32,7 +32,11 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
 // The text screen shown after a run-time error: what the program left on its text screen (a
 // blank one when it stopped in a graphics mode) with the error below the rows already written,
 // in light grey, wrapped at 80 columns and scrolled up at the bottom as the BIOS would.
-std::array<std::uint8_t, TextBytes> errorScreen(const Display& left, const std::string& error);
+struct ErrorScreen {
+  std::array<std::uint8_t, TextBytes> text;
+  int nextRow;  // the row after the message, where the cursor waits as DOS left it
+};
+ErrorScreen errorScreen(const Display& left, const std::string& error);
 
 // After the window is gone: the text screen that was left goes to standard output (coloured on a
 // terminal), a run-time error to standard error.

@@ -92,15 +92,15 @@ TEST(ErrorScreen, TheErrorGoesBelowWhatTheProgramLeft) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const auto shown = errorScreen(*r.left, r.error);
-    EXPECT_EQ(rowOf(shown.data(), 0), r.row0);
-    EXPECT_EQ(rowOf(shown.data(), r.errorRow), r.error.substr(0, 80));
+    EXPECT_EQ(rowOf(shown.text.data(), 0), r.row0);
+    EXPECT_EQ(rowOf(shown.text.data(), r.errorRow), r.error.substr(0, 80));
     if (r.error.size() > 80) {
-      EXPECT_EQ(rowOf(shown.data(), r.errorRow + 1), r.error.substr(80));
+      EXPECT_EQ(rowOf(shown.text.data(), r.errorRow + 1), r.error.substr(80));
     }
-    EXPECT_EQ(shown[static_cast<std::size_t>(r.errorRow) * 160 + 1], 0x07);
+    EXPECT_EQ(shown.text[static_cast<std::size_t>(r.errorRow) * 160 + 1], 0x07);
   }
   const auto shown = errorScreen(text, error);
-  EXPECT_EQ(rowOf(shown.data(), 12), "Press any key . . .") << "the rows written stay";
+  EXPECT_EQ(rowOf(shown.text.data(), 12), "Press any key . . .") << "the rows written stay";
 }
 
 // The end screen waits for a key press: scripted releases and the clock show how long it held.
