@@ -148,12 +148,12 @@ class Window {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int w, h;
     initialWindowSize(w, h);
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    const auto create = [&](Uint32 extraFlags) {
+      return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extraFlags);
+    };
     const bool tryGl = forced == Presenter::Gl || (forced == Presenter::Automatic && mayHaveGpu());
-    if (tryGl) {
-      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                 h, flags | SDL_WINDOW_OPENGL);
-    }
+    if (tryGl) window_ = create(SDL_WINDOW_OPENGL);
     if (window_) {
       noteWindowSize();
       renderThread_ = std::make_unique<GlRenderThread>(
@@ -170,8 +170,7 @@ class Window {
       if (forced == Presenter::Gl) return false;
     } else {
       if (forced == Presenter::Gl) return false;
-      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                 h, flags);
+      window_ = create(0);
       if (!window_) return false;
       noteWindowSize();
     }
