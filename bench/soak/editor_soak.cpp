@@ -21,7 +21,7 @@
 
 #include "../figure.h"
 #include "editor/editor_main.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
 
 namespace {

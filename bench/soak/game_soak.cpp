@@ -26,7 +26,7 @@
 
 #include "../figure.h"
 #include "game/startup.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
 #include "world/level.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "../figure.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"

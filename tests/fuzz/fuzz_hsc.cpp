@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/hsc_player.h"
+#include "host/hsc_player.h"
 
 namespace {
 

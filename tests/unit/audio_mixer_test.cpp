@@ -1,5 +1,5 @@
 // The mix of the sample voice and the music: update timing, fading, resampling, replacing.
-#include "platform/audio_mixer.h"
+#include "host/audio_mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The BIOS keyboard: key codes per key and shift state, lock keys, the read filters, Alt+keypad
 // entry, Ctrl+Break, Pause, Print Screen and the type-ahead ring.
-#include "platform/bios_keyboard.h"
+#include "machine/bios_keyboard.h"
 
 #include <gtest/gtest.h>
 

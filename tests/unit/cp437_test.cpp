@@ -1,5 +1,5 @@
 // The PC character set table and the UTF-8 encoder.
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "dataset/music_score.h"
+#include "host/hsc_player.h"
 #include "machine_fixture.h"
-#include "platform/hsc_player.h"
 #include "screen/timing.h"
 #include "sound/music.h"
 

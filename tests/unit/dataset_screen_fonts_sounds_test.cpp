@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/headless_backend.h"
 #include "level/level_file.h"
 #include "level/maze.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
 #include "program_state.h"
 #include "screen/font.h"
 #include "screen/palette.h"

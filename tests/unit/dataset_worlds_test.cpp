@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
+#include "host/headless/headless_backend.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
 #include "program_state.h"
 #include "screen/picture.h"
 #include "world/world_resources.h"

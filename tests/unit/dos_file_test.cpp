@@ -1,6 +1,6 @@
 // Checked file services: reading, the error each failure reports, and saves that replace a file
 // whole or not at all.
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "scratch_dir.h"
 
 namespace nib {

@@ -7,8 +7,8 @@
 #include <typeinfo>
 
 #include "editor_fixture.h"
+#include "host/audio_mixer.h"
 #include "level/level_file.h"
-#include "platform/audio_mixer.h"
 #include "world/mousnter.h"
 #include "world/nibblot.h"
 

@@ -7,7 +7,7 @@
 
 #include "editor/editor_main.h"
 #include "editor_fixture.h"
-#include "platform/runner.h"
+#include "machine/runner.h"
 #include "screen/palette.h"
 
 namespace nib {

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
-#include "platform/runtime_error.h"
-#include "platform/vga_font.h"
+#include "machine/runtime_error.h"
+#include "machine/vga_font.h"
 #include "scratch_dir.h"
 
 namespace nib {

@@ -1,5 +1,5 @@
 // What the window shows of the display: text cells in 9-dot VGA cells, frames through the DAC.
-#include "platform/frame_render.h"
+#include "host/frame_render.h"
 
 #include "game/write_line.h"
 #include "machine_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "game/game_state.h"
 #include "level/maze.h"
-#include "platform/heap_model.h"
+#include "machine/heap_model.h"
 #include "scratch_dir.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"

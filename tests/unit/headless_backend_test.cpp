@@ -1,5 +1,5 @@
 // The frame hashes golden runs compare: equal for what looks equal, different for any change.
-#include "platform/headless/headless_backend.h"
+#include "host/headless/headless_backend.h"
 
 #include <gtest/gtest.h>
 

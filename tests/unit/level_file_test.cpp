@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "scratch_dir.h"
 
 namespace nib {

@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/runtime_error.h"
-#include "platform/sdl/sdl_backend.h"
+#include "host/headless/headless_backend.h"
+#include "host/sdl/sdl_backend.h"
+#include "machine/machine.h"
+#include "machine/runtime_error.h"
 
 namespace nib {
 namespace {

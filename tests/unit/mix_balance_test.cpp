@@ -7,9 +7,9 @@
 
 #include "game/startup.h"
 #include "game_fixture.h"
-#include "platform/audio_mixer.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/runner.h"
+#include "host/audio_mixer.h"
+#include "host/headless/headless_backend.h"
+#include "machine/runner.h"
 
 namespace nib {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/hsc_player.h"
 #include "machine_fixture.h"
-#include "platform/hsc_player.h"
 #include "screen/timing.h"
 
 namespace nib {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio_mixer.h"
+#include "host/audio_mixer.h"
 #include "screen/timing.h"
 #include "world/bonus.h"
 #include "world_fixture.h"

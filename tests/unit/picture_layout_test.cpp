@@ -1,5 +1,5 @@
 // Where the 4:3 picture lands in the window and how far the sharp step scales it.
-#include "platform/picture_layout.h"
+#include "host/picture_layout.h"
 
 #include <gtest/gtest.h>
 

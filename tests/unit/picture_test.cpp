@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
-#include "platform/runtime_error.h"
+#include "host/headless/headless_backend.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
+#include "machine/runtime_error.h"
 #include "scratch_dir.h"
 #include "screen/video.h"
 

@@ -10,7 +10,7 @@
 #include "game/game_state.h"
 #include "world/core_state.h"
 #if NIB_TESTS_WITH_SDL
-#include "platform/sdl/sdl_keys.h"
+#include "host/sdl/sdl_keys.h"
 #endif
 
 namespace nib {

@@ -1,10 +1,10 @@
 // Running a program: exit codes, run-time errors, quitting.
-#include "platform/runner.h"
+#include "machine/runner.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/runtime_error.h"
+#include "host/headless/headless_backend.h"
+#include "machine/runtime_error.h"
 #include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"

@@ -1,7 +1,7 @@
 // Gamepads as the keyboard keys they stand for, driven through SDL's virtual joystick: the
 // mapping, the stick, hot-plugging, the typematic repeat, and a pad in the real window feeding
 // the program's BIOS and KeyState.
-#include "platform/sdl/sdl_gamepad.h"
+#include "host/sdl/sdl_gamepad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"

@@ -1,10 +1,10 @@
 // SDL scancodes to set-1 bytes: one row per key position, the Print Screen and Pause sequences.
-#include "platform/sdl/sdl_keys.h"
+#include "host/sdl/sdl_keys.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
-#include "platform/bios_keyboard.h"
+#include "machine/bios_keyboard.h"
 #include "program_state.h"
 
 namespace nib {

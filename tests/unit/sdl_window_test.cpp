@@ -1,7 +1,7 @@
 // The window backend's two threads on SDL's dummy video driver: frames published, key events
 // reaching the program in order, the program's end closing the window. Run under ThreadSanitizer
 // in CI.
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_mixer.h"
-#include "platform/machine.h"
-#include "platform/sdl/sdl_backend.h"
+#include "host/audio_mixer.h"
+#include "host/sdl/sdl_backend.h"
+#include "machine/machine.h"
 #include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"

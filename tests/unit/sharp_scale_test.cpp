@@ -1,7 +1,7 @@
 // The CPU's sharp 4:3 picture: the same as scaling nearest-neighbour to the next whole multiple
 // and then linearly to the window, the bars left alone, and a redraw that touches only the rows
 // whose source changed.
-#include "platform/sharp_scale.h"
+#include "host/sharp_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <optional>
 
-#include "platform/audio_mixer.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
+#include "host/audio_mixer.h"
+#include "host/headless/headless_backend.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
 #include "scratch_dir.h"
 #include "screen/timing.h"
 

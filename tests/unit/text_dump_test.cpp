@@ -1,5 +1,5 @@
 // The text screen written to standard output when a program ends.
-#include "platform/text_dump.h"
+#include "host/text_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Facts about the built 8x16 font that a glyph taken for the wrong code would break.
-#include "platform/vga_font.h"
+#include "machine/vga_font.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "host/frame_render.h"
+#include "machine/bits.h"
+#include "machine/heap_model.h"
 #include "machine_fixture.h"
-#include "platform/bits.h"
-#include "platform/frame_render.h"
-#include "platform/heap_model.h"
 #include "screen/timing.h"
 
 namespace nib {

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/audio_mixer.h"
+#include "host/audio_mixer.h"
 #include "sound/music.h"
 #include "sound/sound_effects.h"
 #include "world/nibblot.h"

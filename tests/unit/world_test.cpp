@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/heap_model.h"
+#include "machine/runtime_error.h"
 #include "machine_fixture.h"
-#include "platform/heap_model.h"
-#include "platform/runtime_error.h"
 #include "scratch_dir.h"
 #include "screen/video.h"
 #include "world/world_resources.h"
