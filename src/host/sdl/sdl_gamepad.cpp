@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/sdl/sdl_keys.h"
+#include "host/key_table.h"
 
 namespace nib {
 
@@ -61,7 +61,7 @@ Uint32 repeatTick(Uint32, void* param) {
 }
 
 void appendKey(SDL_Scancode key, bool down, bool repeat, std::vector<std::uint8_t>& out) {
-  appendScanBytes(key, down, repeat, KMOD_NONE, out);
+  appendScanBytes(static_cast<std::uint16_t>(key), down, repeat, KeyModifiers{}, out);
 }
 
 }  // namespace

@@ -1,23 +1,17 @@
-// SDL2 key events as the set-1 scan-code bytes a PC keyboard sends, by key position, so the host
-// keyboard layout never matters.
+// What SDL2 tells about the keyboard, in the terms of the key table and the BIOS. SDL's scancodes
+// are USB HID usages, so they go to the key table as they are.
 #pragma once
 
 #include <SDL_keycode.h>
-#include <SDL_scancode.h>
 
 #include <cstdint>
-#include <vector>
+
+#include "host/key_table.h"
 
 namespace nib {
 
-// Appends the bytes for one key event. `sdlModState` is the SDL modifier state of the event; it
-// picks the Print Screen and Pause sequences when the key goes down. Keys without a PC code
-// append nothing.
-void appendScanBytes(SDL_Scancode code, bool down, bool repeat, std::uint16_t sdlModState,
-                     std::vector<std::uint8_t>& out);
-
-// Forgets a Print Screen key held down, as a fresh keyboard. For tests.
-void resetSdlKeyState();
+// The modifiers of an SDL key event, as the key table takes them.
+KeyModifiers keyModifiersFromSdl(std::uint16_t sdlModState);
 
 // The lock states to start the BIOS with. SDL does not learn the host's Scroll Lock state at
 // start, so that one is always reported off.

@@ -268,7 +268,8 @@ class Window {
       return;
     }
     std::vector<std::uint8_t> bytes;
-    appendScanBytes(code, k.type == SDL_KEYDOWN, k.repeat != 0, k.keysym.mod, bytes);
+    appendScanBytes(static_cast<std::uint16_t>(code), k.type == SDL_KEYDOWN, k.repeat != 0,
+                    keyModifiersFromSdl(k.keysym.mod), bytes);
     deliver(bytes);
   }
 
