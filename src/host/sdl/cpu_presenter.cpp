@@ -1,19 +1,9 @@
 // The window surface's way to the sharp 4:3 picture.
 #include "host/sdl/cpu_presenter.h"
 
-#include <time.h>
-
-#include "host/sdl/window_shared.h"
-
 namespace nib {
 
 namespace {
-
-double threadCpuMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 bool isXrgb(const SDL_Surface* s) {
   return s->format->format == SDL_PIXELFORMAT_ARGB8888 ||
@@ -22,19 +12,17 @@ bool isXrgb(const SDL_Surface* s) {
 
 }  // namespace
 
-CpuPresenter::CpuPresenter(SDL_Window* window, WindowStats* stats)
-    : window_(window), stats_(stats) {}
-
 CpuPresenter::~CpuPresenter() {
   if (staging_) SDL_FreeSurface(staging_);
 }
 
-bool CpuPresenter::usable() {
-  return SDL_GetWindowSurface(window_) != nullptr;
+std::unique_ptr<Presenter> makeCpuPresenter(SDL_Window* window) {
+  if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
+  return std::make_unique<CpuPresenter>(window);
 }
 
-bool CpuPresenter::draw(const ShownFrame& frame, std::uint64_t retraces, bool windowChanged) {
-  const double c0 = threadCpuMicros();
+bool CpuPresenter::draw(const ShownFrame& frame, std::uint64_t retraces, bool windowChanged, int,
+                        int) {
   // The surface is made again after a resize; its pixels are then undefined.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return false;
@@ -70,10 +58,6 @@ bool CpuPresenter::draw(const ShownFrame& frame, std::uint64_t retraces, bool wi
     for (SDL_Rect r : rects_) SDL_BlitSurface(staging_, &r, surface, &r);
   }
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-  if (stats_) {
-    stats_->drawCpuMicros.push_back(threadCpuMicros() - c0);
-    stats_->presentTimes.push_back(monotonicMicros());
-  }
   return true;
 }
 

@@ -4,35 +4,35 @@
 
 #include <SDL.h>
 
-#include <cstdint>
+#include <memory>
+#include <vector>
 
-#include "host/frame_render.h"
-#include "host/sdl/window_stats.h"
+#include "host/sdl/presenter.h"
 #include "host/sharp_scale.h"
 
 namespace nib {
 
-class CpuPresenter {
+class CpuPresenter final : public Presenter {
  public:
-  CpuPresenter(SDL_Window* window, WindowStats* stats);
-  ~CpuPresenter();
+  explicit CpuPresenter(SDL_Window* window) : window_(window) {}
+  ~CpuPresenter() override;
   CpuPresenter(const CpuPresenter&) = delete;
   CpuPresenter& operator=(const CpuPresenter&) = delete;
 
-  // False when the window has no surface to draw into.
-  bool usable();
-  // Draws the frame and shows what changed; `windowChanged` after a resize or an expose. False
-  // when nothing on screen changed, so nothing was presented.
-  bool draw(const ShownFrame& frame, std::uint64_t retraces, bool windowChanged);
+  // The surface's own size is the output; outW and outH are not needed.
+  bool draw(const ShownFrame& frame, std::uint64_t retraces, bool windowChanged, int outW,
+            int outH) override;
 
  private:
   SDL_Window* window_;
-  WindowStats* stats_;
   SharpScaler scaler_;
   SDL_Surface* drawn_ = nullptr;  // the surface the last draw went to
   int drawnW_ = 0, drawnH_ = 0;
   SDL_Surface* staging_ = nullptr;  // for a window whose pixels are not 32-bit xRGB
   std::vector<SDL_Rect> rects_;
 };
+
+// Null when the window has no surface to draw into.
+std::unique_ptr<Presenter> makeCpuPresenter(SDL_Window* window);
 
 }  // namespace nib

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/picture_layout.h"
+#include "host/sdl/presenter.h"
 #include "host/sdl/sdl_backend.h"
 
 namespace nib {
@@ -75,19 +76,20 @@ struct GlFunctions {
   bool hasFramebuffers = false;
 };
 
-class GlPresenter {
+class GlPresenter final : public Presenter {
  public:
-  explicit GlPresenter(GlFunctions& gl) : gl_(gl) {
+  GlPresenter(GlFunctions& gl, SDL_Window* window) : gl_(gl), window_(window) {
     gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture_);
     gl_.Enable(GL_TEXTURE_2D);
   }
-  ~GlPresenter() {
+  ~GlPresenter() override {
     if (framebuffer_) gl_.DeleteFramebuffers(1, &framebuffer_);
     if (scaled_) gl_.DeleteTextures(1, &scaled_);
     if (source_) gl_.DeleteTextures(1, &source_);
   }
 
-  void draw(const ShownFrame& frame, std::uint64_t retraces, int outW, int outH) {
+  // Draws the whole window each time: a swapped buffer's old contents are undefined.
+  bool draw(const ShownFrame& frame, std::uint64_t retraces, bool, int outW, int outH) override {
     const int w = shownWidth(frame.mode), h = shownHeight(frame.mode);
     renderShown(frame, retraces, pixels_);
     if (!source_ || sourceW_ != w || sourceH_ != h) {
@@ -115,6 +117,8 @@ class GlPresenter {
     gl_.Viewport(p.x, outH - p.y - p.h, p.w, p.h);
     gl_.BindTexture(GL_TEXTURE_2D, sharpStep ? scaled_ : source_);
     quad(sharpStep);
+    SDL_GL_SwapWindow(window_);
+    return true;
   }
 
  private:
@@ -158,6 +162,7 @@ class GlPresenter {
   }
 
   GlFunctions& gl_;
+  SDL_Window* window_;
   GLint maxTexture_ = 2048;
   GLuint source_ = 0, scaled_ = 0, framebuffer_ = 0;
   int sourceW_ = 0, sourceH_ = 0, scaledW_ = 0, scaledH_ = 0;
@@ -171,12 +176,6 @@ bool isSoftwareRenderer(std::string name) {
     if (name.find(soft) != std::string::npos) return true;
   }
   return false;
-}
-
-double threadCpuMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 }  // namespace
@@ -223,7 +222,7 @@ void GlRenderThread::run(bool& ok, bool& ready) {
     return;
   }
   {
-    GlPresenter presenter(gl);
+    GlPresenter presenter(gl, window_);
     ShownFrame frame;
     std::uint64_t seenFrame = 0, seenWindow = ~0ull, drawnPhase = ~0ull;
     bool haveFrame = false;
@@ -256,8 +255,7 @@ void GlRenderThread::run(bool& ok, bool& ready) {
       const int outW = shared_.outputW, outH = shared_.outputH;
       lock.unlock();
       const double c0 = threadCpuMicros();
-      presenter.draw(frame, retraces, outW, outH);
-      SDL_GL_SwapWindow(window_);
+      presenter.draw(frame, retraces, newWindow, outW, outH);
       const double cost = threadCpuMicros() - c0;
       if (stats_) {
         stats_->drawCpuMicros.push_back(cost);

@@ -2,12 +2,19 @@
 #include "host/sdl/renderer_presenter.h"
 
 #include "host/picture_layout.h"
-#include "host/sdl/window_shared.h"
 
 namespace nib {
 
-RendererPresenter::RendererPresenter(SDL_Renderer* renderer, WindowStats* stats)
-    : renderer_(renderer), stats_(stats) {
+std::unique_ptr<Presenter> makeRendererPresenter(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(
+      window, -1,
+      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) return nullptr;
+  return std::make_unique<RendererPresenter>(renderer);
+}
+
+RendererPresenter::RendererPresenter(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
     canTarget_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -18,11 +25,10 @@ RendererPresenter::RendererPresenter(SDL_Renderer* renderer, WindowStats* stats)
 RendererPresenter::~RendererPresenter() {
   if (source_) SDL_DestroyTexture(source_);
   if (scaled_) SDL_DestroyTexture(scaled_);
+  SDL_DestroyRenderer(renderer_);
 }
 
-void RendererPresenter::draw(const ShownFrame& frame, std::uint64_t retraces) {
-  timespec c0, c1;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+bool RendererPresenter::draw(const ShownFrame& frame, std::uint64_t retraces, bool, int, int) {
   const int w = shownWidth(frame.mode), h = shownHeight(frame.mode);
   renderShown(frame, retraces, pixels_);
   ensureTexture(source_, sourceW_, sourceH_, w, h, SDL_TEXTUREACCESS_STREAMING,
@@ -47,12 +53,7 @@ void RendererPresenter::draw(const ShownFrame& frame, std::uint64_t retraces) {
     SDL_RenderCopy(renderer_, source_, nullptr, &dest);
   }
   SDL_RenderPresent(renderer_);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  if (stats_) {
-    stats_->drawCpuMicros.push_back(static_cast<double>(c1.tv_sec - c0.tv_sec) * 1e6 +
-                                    static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e3);
-    stats_->presentTimes.push_back(monotonicMicros());
-  }
+  return true;
 }
 
 void RendererPresenter::ensureTexture(SDL_Texture*& texture, int& tw, int& th, int w, int h,

@@ -1,32 +1,34 @@
 // Draws frames with an SDL renderer on the window thread: the way used when OpenGL is not to be
-// had for a render thread of its own.
+// had for a render thread of its own and the window has no surface to draw into.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "host/frame_render.h"
-#include "host/sdl/window_stats.h"
+#include "host/sdl/presenter.h"
 
 namespace nib {
 
-class RendererPresenter {
+class RendererPresenter final : public Presenter {
  public:
-  RendererPresenter(SDL_Renderer* renderer, WindowStats* stats);
-  ~RendererPresenter();
+  // Takes over `renderer`, which it destroys.
+  explicit RendererPresenter(SDL_Renderer* renderer);
+  ~RendererPresenter() override;
   RendererPresenter(const RendererPresenter&) = delete;
   RendererPresenter& operator=(const RendererPresenter&) = delete;
 
-  void draw(const ShownFrame& frame, std::uint64_t retraces);
+  // The renderer's output size is the output; it always draws the whole window.
+  bool draw(const ShownFrame& frame, std::uint64_t retraces, bool windowChanged, int outW,
+            int outH) override;
 
  private:
   void ensureTexture(SDL_Texture*& texture, int& tw, int& th, int w, int h, int access,
                      SDL_ScaleMode scale);
 
   SDL_Renderer* renderer_;
-  WindowStats* stats_;
   bool canTarget_ = false;
   int maxTexture_ = 4096;
   SDL_Texture* source_ = nullptr;
@@ -35,5 +37,9 @@ class RendererPresenter {
   int scaledW_ = 0, scaledH_ = 0;
   std::vector<std::uint32_t> pixels_;
 };
+
+// An accelerated renderer with vertical sync if there is one, else SDL's software renderer;
+// null when the window can have neither.
+std::unique_ptr<Presenter> makeRendererPresenter(SDL_Window* window);
 
 }  // namespace nib

@@ -23,6 +23,13 @@ inline std::uint64_t monotonicMicros() {
   return std::uint64_t(ts.tv_sec) * 1000000 + std::uint64_t(ts.tv_nsec) / 1000;
 }
 
+// CPU time of the calling thread, microseconds: what a present cost, wait for the monitor aside.
+inline double threadCpuMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
 struct WindowShared {
   std::uint64_t base = 0;  // CLOCK_MONOTONIC at start, microseconds: time 0 of the machine
   std::mutex mutex;
