@@ -23,6 +23,7 @@
 #include "editor/editor_main.h"
 #include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
+#include "window_stats.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "game/startup.h"
 #include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
+#include "window_stats.h"
 #include "world/level.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "soak_clock.h"
+#include "window_stats.h"
 
 namespace {
 

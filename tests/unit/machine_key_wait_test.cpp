@@ -49,7 +49,8 @@ TEST(KeyWaitUntil, HeadlessOnWaitBytesArriveAtTheWait) {
 TEST(KeyWaitUntil, WindowBackendWakesForAKeyAndSleepsToTheDeadline) {
   WindowShared shared;
   shared.base = monotonicMicros();
-  SdlBackend backend(shared);
+  WindowObserver unobserved;
+  SdlBackend backend(shared, unobserved);
 
   std::uint64_t start = backend.now();
   backend.waitForInputUntil(start + 30000);

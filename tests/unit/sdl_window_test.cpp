@@ -81,7 +81,8 @@ TEST_F(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
 // it stands, or a game that redraws the same picture, costs no present.
 TEST_F(SdlWindow, OnlyAFrameThatChangesSomethingIsPublished) {
   WindowShared shared;
-  SdlBackend backend(shared);
+  WindowObserver unobserved;
+  SdlBackend backend(shared, unobserved);
   Display d;
   d.setMode(VideoMode::Graphics);
   backend.present(d);

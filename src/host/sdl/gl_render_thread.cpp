@@ -257,11 +257,7 @@ void GlRenderThread::run(bool& ok, bool& ready) {
       const double c0 = threadCpuMicros();
       presenter.draw(frame, retraces, newWindow, outW, outH);
       const double cost = threadCpuMicros() - c0;
-      if (stats_) {
-        stats_->drawCpuMicros.push_back(cost);
-        stats_->presentTimes.push_back(monotonicMicros());
-        stats_->presentedFrames.push_back(seenFrame);
-      }
+      observer_.onPresent(seenFrame, cost, monotonicMicros());
       const std::uint64_t drawnPeriod = blinkPeriod(frame);
       drawnPhase = drawnPeriod != 0 ? retraces / drawnPeriod : 0;
       lock.lock();

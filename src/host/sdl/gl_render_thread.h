@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "host/sdl/window_observer.h"
 #include "host/sdl/window_shared.h"
-#include "host/sdl/window_stats.h"
 
 namespace nib {
 
@@ -16,11 +16,11 @@ class GlRenderThread {
  public:
   // A software OpenGL is refused unless `acceptSoftware`. With `cpuCostMicros` above 0, the
   // thread hands over to the CPU when its presents cost more than that on average.
-  GlRenderThread(SDL_Window* window, WindowShared& shared, WindowStats* stats, bool acceptSoftware,
-                 double cpuCostMicros)
+  GlRenderThread(SDL_Window* window, WindowShared& shared, WindowObserver& observer,
+                 bool acceptSoftware, double cpuCostMicros)
       : window_(window),
         shared_(shared),
-        stats_(stats),
+        observer_(observer),
         acceptSoftware_(acceptSoftware),
         cpuCostMicros_(cpuCostMicros) {}
   ~GlRenderThread() { stop(); }
@@ -46,7 +46,7 @@ class GlRenderThread {
 
   SDL_Window* window_;
   WindowShared& shared_;
-  WindowStats* stats_;
+  WindowObserver& observer_;
   std::thread thread_;
   bool acceptSoftware_;
   double cpuCostMicros_;

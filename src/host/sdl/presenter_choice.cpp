@@ -74,13 +74,10 @@ PresentingWindow::~PresentingWindow() {
   if (window) SDL_DestroyWindow(window);
 }
 
-void noteWindowSize(SDL_Window* window, WindowShared& shared, WindowStats* stats) {
+void noteWindowSize(SDL_Window* window, WindowShared& shared, WindowObserver& observer) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window, &w, &h);
-  if (stats && stats->windowW == 0) {
-    stats->windowW = w;
-    stats->windowH = h;
-  }
+  observer.onWindowSize(w, h);
   {
     std::lock_guard lock(shared.mutex);
     shared.outputW = w;
@@ -90,18 +87,15 @@ void noteWindowSize(SDL_Window* window, WindowShared& shared, WindowStats* stats
   shared.picture.notify_all();
 }
 
-bool presentOnTheCpu(PresentingWindow& out, WindowShared& shared, WindowStats* stats) {
+bool presentOnTheCpu(PresentingWindow& out, WindowShared& shared, WindowObserver& observer) {
   out.here = makeCpuPresenter(out.window);
   if (!out.here) return false;
-  if (stats) {
-    stats->presenter = "cpu";
-    stats->renderer.clear();
-  }
+  observer.onPresenter("cpu", "");
   shared.wakeByEvent = true;
   return true;
 }
 
-bool openPresentingWindow(const std::string& title, WindowShared& shared, WindowStats* stats,
+bool openPresentingWindow(const std::string& title, WindowShared& shared, WindowObserver& observer,
                           PresentingWindow& out) {
   const Way forced = forcedWay();
   if (forced == Way::Unknown) {
@@ -119,15 +113,12 @@ bool openPresentingWindow(const std::string& title, WindowShared& shared, Window
   const bool tryGl = forced == Way::Gl || (forced == Way::Automatic && mayHaveGpu());
   if (tryGl) out.window = create(SDL_WINDOW_OPENGL);
   if (out.window) {
-    noteWindowSize(out.window, shared, stats);
+    noteWindowSize(out.window, shared, observer);
     out.renderThread = std::make_unique<GlRenderThread>(
-        out.window, shared, stats, forced == Way::Gl,
+        out.window, shared, observer, forced == Way::Gl,
         forced == Way::Automatic ? cpuCostMicros(shared.outputW, shared.outputH) : 0.0);
     if (out.renderThread->start()) {
-      if (stats) {
-        stats->presenter = "gl";
-        stats->renderer = out.renderThread->renderer();
-      }
+      observer.onPresenter("gl", out.renderThread->renderer());
       return true;
     }
     out.renderThread.reset();
@@ -136,13 +127,13 @@ bool openPresentingWindow(const std::string& title, WindowShared& shared, Window
     if (forced == Way::Gl) return false;
     out.window = create(0);
     if (!out.window) return false;
-    noteWindowSize(out.window, shared, stats);
+    noteWindowSize(out.window, shared, observer);
   }
-  if (forced != Way::Renderer && presentOnTheCpu(out, shared, stats)) return true;
+  if (forced != Way::Renderer && presentOnTheCpu(out, shared, observer)) return true;
   if (forced == Way::Cpu) return false;
   out.here = makeRendererPresenter(out.window);
   if (!out.here) return false;
-  if (stats) stats->presenter = "renderer";
+  observer.onPresenter("renderer", "");
   shared.wakeByEvent = true;
   return true;
 }

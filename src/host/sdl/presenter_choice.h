@@ -10,8 +10,8 @@
 
 #include "host/sdl/gl_render_thread.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/window_observer.h"
 #include "host/sdl/window_shared.h"
-#include "host/sdl/window_stats.h"
 
 namespace nib {
 
@@ -28,14 +28,14 @@ struct PresentingWindow {
 
 // Opens the window titled `title` with a way to present into it. False, with SDL's error set,
 // when none can be had or NIBBLOT_PRESENTER names none.
-bool openPresentingWindow(const std::string& title, WindowShared& shared, WindowStats* stats,
+bool openPresentingWindow(const std::string& title, WindowShared& shared, WindowObserver& observer,
                           PresentingWindow& out);
 
 // The CPU takes over on the window thread, after the render thread handed over or ended. False
 // when the window has no surface to draw into.
-bool presentOnTheCpu(PresentingWindow& out, WindowShared& shared, WindowStats* stats);
+bool presentOnTheCpu(PresentingWindow& out, WindowShared& shared, WindowObserver& observer);
 
 // Gives the presenters the window's drawable size and asks them to draw it again.
-void noteWindowSize(SDL_Window* window, WindowShared& shared, WindowStats* stats);
+void noteWindowSize(SDL_Window* window, WindowShared& shared, WindowObserver& observer);
 
 }  // namespace nib

@@ -56,14 +56,7 @@ void SdlBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
   std::lock_guard lock(shared_.mutex);
   out.insert(out.end(), shared_.keyBytes.begin(), shared_.keyBytes.end());
   shared_.keyBytes.clear();
-  if (shared_.stats) {
-    const std::uint64_t taken = monotonicMicros();
-    for (std::size_t i = 0; i < shared_.keyByteTimes.size(); ++i) {
-      if (i == 0 || shared_.keyByteTimes[i] != shared_.keyByteTimes[i - 1])
-        shared_.stats->keys.push_back({shared_.keyByteTimes[i], taken});
-    }
-    shared_.keyByteTimes.clear();
-  }
+  observer_.onKeysTaken(monotonicMicros());
 }
 
 // A frame that shows what the last one showed is not published: the presenters would only draw
@@ -75,7 +68,7 @@ void SdlBackend::present(const Display& display) {
     std::lock_guard lock(shared_.mutex);
     std::swap(shared_.frame, capture_);
     ++shared_.frameSequence;
-    if (shared_.stats) shared_.stats->publishTimes.push_back(monotonicMicros());
+    observer_.onPublish(shared_.frameSequence, monotonicMicros());
   }
   shared_.picture.notify_all();
   if (shared_.wakeByEvent) wakeWindowThread(shared_);

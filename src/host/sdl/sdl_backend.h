@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/frame_render.h"
+#include "host/sdl/window_observer.h"
 #include "host/sdl/window_shared.h"
 #include "machine/backend.h"
 
@@ -9,7 +10,8 @@ namespace nib {
 
 class SdlBackend final : public Backend {
  public:
-  explicit SdlBackend(WindowShared& shared) : shared_(shared) {}
+  SdlBackend(WindowShared& shared, WindowObserver& observer)
+      : shared_(shared), observer_(observer) {}
 
   std::uint64_t now() override { return monotonicMicros() - shared_.base; }
   void sleepUntil(std::uint64_t time) override;
@@ -25,6 +27,7 @@ class SdlBackend final : public Backend {
   static constexpr std::uint64_t SpinSlack = 5;      // microseconds
   static constexpr std::uint64_t MaxLateness = 200;  // beyond this, a wake is late anyway
   WindowShared& shared_;
+  WindowObserver& observer_;
   ShownSnapshot published_;
   ShownFrame capture_;
   std::uint64_t lateness_ = 50;  // running estimate of how late a sleep wakes, microseconds

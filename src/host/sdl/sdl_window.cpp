@@ -66,10 +66,10 @@ std::string unseenVideoDriver() {
 
 class Window {
  public:
-  Window(WindowShared& shared, WindowStats* stats) : shared_(shared), stats_(stats) {}
+  Window(WindowShared& shared, WindowObserver& observer) : shared_(shared), observer_(observer) {}
 
   bool open(const std::string& title) {
-    return openPresentingWindow(title, shared_, stats_, presenting_);
+    return openPresentingWindow(title, shared_, observer_, presenting_);
   }
 
   // Handles events until the program thread has ended.
@@ -83,7 +83,7 @@ class Window {
       }
       if (presenting_.renderThread && presenting_.renderThread->handedOver()) {
         presenting_.renderThread.reset();
-        if (!presentOnTheCpu(presenting_, shared_, stats_)) {
+        if (!presentOnTheCpu(presenting_, shared_, observer_)) {
           std::fputs("Cannot present frames any more: the window has no surface\n", stderr);
           requestQuit();
         }
@@ -102,7 +102,7 @@ class Window {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) requestQuit();
         if (windowEventNeedsDrawing(ev.window.event)) {
-          noteWindowSize(presenting_.window, shared_, stats_);
+          noteWindowSize(presenting_.window, shared_, observer_);
         }
         break;
       case SDL_KEYDOWN:
@@ -130,7 +130,7 @@ class Window {
     const bool isEnter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
     if (k.type == SDL_KEYDOWN && isEnter && (k.keysym.mod & KMOD_ALT)) {
       if (!k.repeat && fullScreen_.toggle(presenting_.window)) {
-        noteWindowSize(presenting_.window, shared_, stats_);
+        noteWindowSize(presenting_.window, shared_, observer_);
       }
       swallowedEnter_ = code;
       return;
@@ -150,8 +150,7 @@ class Window {
     {
       std::lock_guard lock(shared_.mutex);
       shared_.keyBytes.insert(shared_.keyBytes.end(), bytes.begin(), bytes.end());
-      if (shared_.stats)
-        shared_.keyByteTimes.insert(shared_.keyByteTimes.end(), bytes.size(), monotonicMicros());
+      observer_.onKeyQueued(monotonicMicros());
     }
     shared_.input.notify_all();
   }
@@ -190,18 +189,14 @@ class Window {
     if (!dirty) return;
     const double c0 = threadCpuMicros();
     const bool presented = presenting_.here->draw(shown_, retraces, windowChanged, outW, outH);
-    if (stats_ && presented) {
-      stats_->drawCpuMicros.push_back(threadCpuMicros() - c0);
-      stats_->presentTimes.push_back(monotonicMicros());
-      stats_->presentedFrames.push_back(seenFrame_);
-    }
+    if (presented) observer_.onPresent(seenFrame_, threadCpuMicros() - c0, monotonicMicros());
     drawnPhase_ = period != 0 ? retraces / period : 0;
   }
 
   bool drawsHere() const { return presenting_.here != nullptr; }
 
   WindowShared& shared_;
-  WindowStats* stats_;
+  WindowObserver& observer_;
   FullScreenToggle fullScreen_;
   ShownFrame shown_;
   bool haveFrame_ = false;
@@ -213,8 +208,10 @@ class Window {
 
 }  // namespace
 
-int runInWindow(const std::string& title, const std::function<int()>& program, WindowStats* stats,
-                EndScreen endScreen) {
+int runInWindow(const std::string& title, const std::function<int()>& program,
+                WindowObserver* observer, EndScreen endScreen) {
+  WindowObserver unobserved;
+  WindowObserver& watcher = observer ? *observer : unobserved;
   // The render thread and the window thread both talk to the X server: Xlib must be made
   // thread-safe before anything opens a display.
   XInitThreads();
@@ -234,7 +231,6 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
   }
   WindowShared shared;
   shared.base = monotonicMicros();
-  shared.stats = stats;
   shared.wakeEvent = SDL_RegisterEvents(1);
   bool scrollLock = false;
   lockStateFromSdl(static_cast<std::uint16_t>(SDL_GetModState()), shared.numLock, shared.capsLock,
@@ -246,7 +242,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
 
   ProgramOutcome outcome;
   {
-    Window window(shared, stats);
+    Window window(shared, watcher);
     if (!window.open(title)) {
       std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
       SDL_Quit();
@@ -255,7 +251,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
     std::thread programThread([&] {
       // The 1 ms waits of the game loop must not be stretched by the kernel's timer slack.
       prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-      SdlBackend backend(shared);
+      SdlBackend backend(shared, watcher);
       outcome = runProgram(backend, program, endScreen);
       shared.done = true;
       shared.wakePending = false;
@@ -264,10 +260,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
     window.run();
     programThread.join();
   }
-  if (stats) {
-    stats->audioCallbacks = audio.callbacks();
-    stats->lateAudioCallbacks = audio.lateCallbacks();
-  }
+  watcher.onAudioClosed(audio.callbacks(), audio.lateCallbacks());
   audio.close();
   SDL_Quit();
   reportOutcome(outcome);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "host/sdl/window_stats.h"
+#include "host/sdl/window_observer.h"
 #include "machine/runner.h"
 
 namespace nib {
@@ -13,9 +13,10 @@ namespace nib {
 // Opens the window, runs `program` on its own thread beside it and returns the exit code once
 // the program has ended and the window is closed. What the program left on its text screen and
 // any run-time error are printed after the window is gone. Fails with "Cannot open the window"
-// when no display can show it.
+// when no display can show it. An `observer` sees the presents, frames, keys and audio, for
+// measurements.
 int runInWindow(const std::string& title, const std::function<int()>& program,
-                WindowStats* stats = nullptr, EndScreen endScreen = EndScreen::KeepOnError);
+                WindowObserver* observer = nullptr, EndScreen endScreen = EndScreen::KeepOnError);
 
 // The window title of both programs.
 inline constexpr const char* WindowTitle = "Nibblot 2 - Maze Madness";

@@ -12,7 +12,6 @@
 
 #include "host/audio_mixer.h"
 #include "host/frame_render.h"
-#include "host/sdl/window_stats.h"
 #include "machine/machine.h"
 
 namespace nib {
@@ -36,8 +35,6 @@ struct WindowShared {
   std::condition_variable input;    // key bytes arrived, or quit
   std::condition_variable picture;  // a frame was published, the window changed, or done
   std::vector<std::uint8_t> keyBytes;
-  std::vector<std::uint64_t> keyByteTimes;  // when each byte's event came, kept only for stats
-  WindowStats* stats = nullptr;             // figures for the benchmarks; null in the programs
   ShownFrame frame;
   std::uint64_t frameSequence = 0;
   int outputW = 0, outputH = 0;      // drawable size in pixels, for the render thread
