@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <random>
 
+#include "program_state.h"
+
 namespace nib {
 namespace {
 
@@ -136,7 +138,9 @@ TEST(DistanceMapTest, TargetOutsideTheGridOnlyMarksCells) {
   }
 }
 
-TEST(DistanceMapTest, ProgramMapsAreSeparateAndResetToZeros) {
+using DistanceMapState = ProgramStateTest;  // the program's maps start empty in every test
+
+TEST_F(DistanceMapState, ProgramMapsAreSeparateAndResetToZeros) {
   FloodFill(3, 3, huntMap(), filled(TileNothing), MousnterPassable);
   EXPECT_TRUE(homeMap() == DistanceMap{});
   EXPECT_EQ(huntMap().at(3, 3), 1);

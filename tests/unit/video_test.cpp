@@ -141,7 +141,9 @@ TEST(TestBit, ReadsOneBitOfSixteen) {
   for (const Row& r : rows) EXPECT_EQ(testBit(r.value, r.bit), r.set) << r.value << " " << r.bit;
 }
 
-TEST(SafeAlloc, AnswersNullBeyondTheLargestFreeBlock) {
+using SafeAlloc = ProgramStateTest;  // the limit set here must not reach the next test
+
+TEST_F(SafeAlloc, AnswersNullBeyondTheLargestFreeBlock) {
   limitHeapForTesting(1000, 5000);
   void* fits = safeAlloc(1000);
   EXPECT_NE(fits, nullptr);
