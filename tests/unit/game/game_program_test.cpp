@@ -32,8 +32,8 @@
 #include "world/distance_map.h"
 #include "world/level.h"
 #include "world/random.h"
+#include "world/world_fixture.h"
 #include "world/world_resources.h"
-#include "world_fixture.h"
 
 namespace nib {
 namespace {

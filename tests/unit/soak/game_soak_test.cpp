@@ -11,9 +11,9 @@
 #include <random>
 #include <thread>
 
+#include "game/game_fixture.h"
 #include "game/game_state.h"
 #include "game/startup.h"
-#include "game_fixture.h"
 #include "host/headless/headless_backend.h"
 #include "host/sdl/sdl_window.h"
 #include "level/maze.h"

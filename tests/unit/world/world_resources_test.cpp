@@ -1,5 +1,7 @@
 // World resources: the tile table, tile drawing over a background, loading a small world written
 // here (memory-short paths and bad files included), the free operations and the heap model.
+#include "world/world_resources.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,7 +17,6 @@
 #include "machine_fixture.h"
 #include "scratch_dir.h"
 #include "screen/video.h"
-#include "world/world_resources.h"
 
 namespace nib {
 namespace {
