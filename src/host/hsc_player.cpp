@@ -83,8 +83,7 @@ class HscMusic final : public MusicSource {
   HscMusic() : chip_(AudioMixer::OutputRate), player_(&chip_) {}
 
   bool load(const std::uint8_t* data, std::size_t size) {
-    // The loader wants a name ending in .hsc, even for bytes from memory.
-    if (!player_.load("module.hsc", BlockProvider(data, size))) return false;
+    if (!loadHscModule(player_, data, size)) return false;
     refresh_ = player_.getrefresh();
     return refresh_ > 0;
   }
@@ -134,6 +133,11 @@ bool isPlayableHscModule(const std::uint8_t* data, std::size_t size) {
     if (cells[at] >= 0x80 && cells[at + 1] >= MaxInstruments) return false;
   }
   return true;
+}
+
+bool loadHscModule(ChscPlayer& player, const std::uint8_t* data, std::size_t size) {
+  // The loader wants a name ending in .hsc, even for bytes from memory.
+  return player.load("module.hsc", BlockProvider(data, size));
 }
 
 std::unique_ptr<MusicSource> makeHscMusic(const std::uint8_t* data, std::size_t size) {

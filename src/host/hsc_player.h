@@ -8,6 +8,8 @@
 
 #include "host/audio_mixer.h"
 
+class ChscPlayer;  // AdPlug's, declared here so that its headers stay in the player's file
+
 namespace nib {
 
 // The module's sizes the player takes: the instruments and order list, then 1 to 50 patterns.
@@ -22,5 +24,9 @@ bool isPlayableHscModule(const std::uint8_t* data, std::size_t size);
 // A player with the module parsed and rewound, ready to hand to the mixer; null when the module
 // is not playable. The bytes are only read during the call.
 std::unique_ptr<MusicSource> makeHscMusic(const std::uint8_t* data, std::size_t size);
+
+// Hands the module's bytes to AdPlug's loader as makeHscMusic does, without copying them; the
+// fuzz target loads its watched player through it. False when the loader refuses them.
+bool loadHscModule(ChscPlayer& player, const std::uint8_t* data, std::size_t size);
 
 }  // namespace nib
