@@ -18,7 +18,7 @@ namespace nib {
 int runInWindow(const std::string& title, const std::function<int()>& program,
                 WindowObserver* observer = nullptr, EndScreen endScreen = EndScreen::KeepOnError);
 
-// The window title of both programs.
+// The game's window title; the editor has its own (EditorWindowTitle).
 inline constexpr const char* WindowTitle = "Nibblot 2 - Maze Madness";
 
 }  // namespace nib
