@@ -77,6 +77,91 @@ TEST_F(SdlWindow, KeysReachTheProgramThreadInOrderWhileFramesArePublished) {
   EXPECT_EQ(typed, (std::vector<std::uint16_t>{0x2368, 0x1769, 0x1C0D}));
 }
 
+// What the benchmarks measure comes through the observer: the way chosen, the window's size, each
+// publish in order, the presents of published frames, the key events the program took and the
+// audio device's callbacks.
+TEST_F(SdlWindow, AnObserverSeesTheWayTheFramesTheKeysAndTheAudio) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const std::string file = ::testing::TempDir() + "nibblot-observed.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "5", 1);
+  struct Seen final : WindowObserver {
+    std::string way;
+    int w = 0, h = 0;
+    std::vector<std::uint64_t> published, presented;
+    std::vector<double> cost;
+    std::vector<std::uint64_t> queued;  // key events not taken yet
+    std::size_t taken = 0;
+    bool audioClosed = false;
+    std::uint64_t callbacks = 0;
+    void onPresenter(const std::string& name, const std::string&) override { way = name; }
+    void onWindowSize(int width, int height) override {
+      w = width;
+      h = height;
+    }
+    void onPublish(std::uint64_t frame, std::uint64_t) override { published.push_back(frame); }
+    void onKeyQueued(std::uint64_t at) override { queued.push_back(at); }
+    void onKeysTaken(std::uint64_t) override {
+      taken += queued.size();
+      queued.clear();
+    }
+    void onPresent(std::uint64_t frame, double cpuMicros, std::uint64_t) override {
+      presented.push_back(frame);
+      cost.push_back(cpuMicros);
+    }
+    void onAudioClosed(std::uint64_t count, std::uint64_t) override {
+      audioClosed = true;
+      callbacks = count;
+    }
+  } seen;
+  std::atomic<bool> drawn{false};
+  std::thread typist([&] {
+    while (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pushKey(SDL_SCANCODE_A, true);
+    pushKey(SDL_SCANCODE_A, false);
+  });
+  std::uint16_t typed = 0;
+  const int code = runInWindow(
+      "test",
+      [&] {
+        setBiosVideoMode(BiosModeGraphics);
+        for (std::uint16_t x = 0; x < 30; ++x) {
+          putPixel13(x, 0, 15);
+          delay(20);
+        }
+        drawn = true;
+        setBiosVideoMode(BiosModeText);
+        typed = biosReadKey();
+        return 0;
+      },
+      &seen);
+  typist.join();
+  unsetenv("SDL_AUDIODRIVER");
+  std::remove(file.c_str());
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(typed, 0x1E61);
+  EXPECT_TRUE(seen.way == "cpu" || seen.way == "renderer") << seen.way;
+  EXPECT_GT(seen.w, 0);
+  EXPECT_GT(seen.h, 0);
+  ASSERT_GE(seen.published.size(), 20u);
+  for (std::size_t i = 0; i < seen.published.size(); ++i) EXPECT_EQ(seen.published[i], i + 1);
+  ASSERT_FALSE(seen.presented.empty());
+  for (std::size_t i = 0; i < seen.presented.size(); ++i) {
+    EXPECT_GE(seen.presented[i], 1u);
+    EXPECT_LE(seen.presented[i], seen.published.size());
+    if (i > 0) {
+      EXPECT_GE(seen.presented[i], seen.presented[i - 1]);
+    }
+    EXPECT_GE(seen.cost[i], 0.0);
+  }
+  // The press was taken before the read returned; the release may come after the end.
+  EXPECT_GE(seen.taken, 1u);
+  EXPECT_EQ(seen.taken + seen.queued.size(), 2u);
+  EXPECT_TRUE(seen.audioClosed);
+  EXPECT_GT(seen.callbacks, 0u);
+}
+
 // The window only hears of frames that show something new, so a wait that publishes the screen as
 // it stands, or a game that redraws the same picture, costs no present.
 TEST_F(SdlWindow, OnlyAFrameThatChangesSomethingIsPublished) {
