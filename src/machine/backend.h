@@ -1,5 +1,6 @@
-// The device side of the machine: a clock, key bytes in, frames out. Two implementations:
-// the SDL2 window (sdl/) and the headless stand-in for tests (headless/).
+// The device side of the machine: a clock, key bytes in, frames out. Implemented by the device
+// backends in src/host: the SDL2 window (host/sdl) and the headless stand-in for tests
+// (host/headless).
 #pragma once
 
 #include <cstdint>
