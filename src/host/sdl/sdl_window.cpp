@@ -22,6 +22,7 @@
 #include "host/sdl/window_shared.h"
 #include "host/sdl/x11_errors.h"
 #include "host/sdl/x11_full_screen.h"
+#include "host/text_dump.h"
 #include "machine/runner.h"
 
 namespace nib {
