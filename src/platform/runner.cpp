@@ -143,6 +143,7 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
   } catch (const RuntimeError& e) {
     outcome.exitCode = e.code;
     outcome.error = e.what();
+    outcome.hint = e.hint;
   } catch (const std::bad_alloc&) {
     outcome.exitCode = ErrorOutOfMemory;
     outcome.error = RuntimeError(ErrorOutOfMemory, "allocate", "memory", "out of memory").what();
@@ -170,6 +171,7 @@ void reportOutcome(const ProgramOutcome& outcome) {
     std::fflush(stdout);
   }
   if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
+  if (!outcome.hint.empty()) std::fprintf(stderr, "%s\n", outcome.hint.c_str());
 }
 
 }  // namespace nib

@@ -15,6 +15,7 @@ namespace nib {
 struct ProgramOutcome {
   int exitCode = 0;
   std::string error;  // the run-time error line; empty when the program ended normally
+  std::string hint;   // the error's advice to the user, if it has any
   bool endedInText = false;
   std::array<std::uint8_t, TextBytes> text{};  // the text screen left at the end
 };
@@ -39,7 +40,7 @@ struct ErrorScreen {
 ErrorScreen errorScreen(const Display& left, const std::string& error);
 
 // After the window is gone: the text screen that was left goes to standard output (coloured on a
-// terminal), a run-time error to standard error.
+// terminal), a run-time error to standard error, with its hint on the line after it.
 void reportOutcome(const ProgramOutcome& outcome);
 
 }  // namespace nib
