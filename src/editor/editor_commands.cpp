@@ -155,6 +155,10 @@ constexpr auto CharacterCodes =
 static_assert(CharacterCodes.size() == 22);
 static_assert(KeysAreDistinct(CharacterCodes));
 
+int commandNumber(const KeyRow& row) {
+  return static_cast<int>(row.command) * 256 + row.arg;
+}
+
 KeyRow selectCommand(std::uint16_t key) {
   for (const KeyRow& row : FullCodes) {
     if (row.key == key) return row;
@@ -348,21 +352,18 @@ std::uint8_t countFromText(std::string_view text) {
 
 int commandOfKey(std::uint16_t key) {
   const KeyRow row = selectCommand(key);
-  if (row.command == Command::Nothing) return -1;
-  return static_cast<int>(row.command) * 256 + row.arg;
+  return row.command == Command::Nothing ? -1 : commandNumber(row);
 }
 
 std::vector<EditorKey> editorKeys() {
   std::vector<EditorKey> keys;
-  for (const auto* table : {FullCodes.data(), CharacterCodes.data()}) {
-    const std::size_t n = table == FullCodes.data() ? FullCodes.size() : CharacterCodes.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const KeyRow& row = table[i];
-      if (!row.name.empty()) {
-        keys.push_back({row.name, static_cast<int>(row.command) * 256 + row.arg});
-      }
+  const auto addNamed = [&keys](const auto& table) {
+    for (const KeyRow& row : table) {
+      if (!row.name.empty()) keys.push_back({row.name, commandNumber(row)});
     }
-  }
+  };
+  addNamed(FullCodes);
+  addNamed(CharacterCodes);
   return keys;
 }
 
