@@ -2,10 +2,13 @@
 // matches none of it is tried by its character code alone.
 #include "editor/editor_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "editor/editor_draw.h"
+#include "editor/editor_help.h"
 #include "editor/editor_play.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_text.h"
@@ -46,23 +49,27 @@ enum class Command : std::uint8_t {
   Preview,
   TestPlay,
   Redraw,
+  Help,
+  Quit,
 };
 
 struct KeyRow {
   std::uint16_t key;
   Command command;
-  std::uint8_t arg = 0;  // the level, count byte or tile the command takes
+  std::uint8_t arg = 0;   // the level, count byte or tile the command takes
+  std::string_view name;  // the key as the help screen and the guide name it; empty for no key
 };
 
 // Rows made by a rule (a run of key codes for a run of arguments), to be joined to the listed
 // ones: the tables grow by concatenation, so no row can land on another's place.
 template <std::size_t N>
 constexpr std::array<KeyRow, N> RowRun(std::uint16_t firstKey, std::uint16_t keyStep,
-                                       Command command, std::uint8_t firstArg) {
+                                       Command command, std::uint8_t firstArg,
+                                       const std::array<std::string_view, N>& names) {
   std::array<KeyRow, N> rows{};
   for (std::size_t i = 0; i < N; ++i) {
     rows[i] = {static_cast<std::uint16_t>(firstKey + keyStep * i), command,
-               static_cast<std::uint8_t>(firstArg + i)};
+               static_cast<std::uint8_t>(firstArg + i), names[i]};
   }
   return rows;
 }
@@ -87,44 +94,70 @@ constexpr bool KeysAreDistinct(const std::array<KeyRow, N>& rows) {
   return true;
 }
 
-constexpr auto FullCodes =
-    Joined(std::to_array<KeyRow>({
-               {0x0000, Command::Blink},          {0x4A2D, Command::PreviousLevel},
-               {0x4E2B, Command::NextLevel},      {0x0F00, Command::ToggleUserMode},
-               {0x3C00, Command::SaveLevelFile},  {0x3D00, Command::Load},
-               {0x3E00, Command::EditFileName},   {0x3F00, Command::EditCount, 0},
-               {0x4000, Command::EditCount, 1},   {0x4100, Command::EditCount, 2},
-               {0x4200, Command::SaveMazeFile},   {0x4300, Command::CopyMaze},
-               {0x4400, Command::PasteMaze},      {0x5200, Command::ToggleDrawMode},
-               {0x1700, Command::ToggleDrawMode}, {0x5300, Command::FillMaze},
-               {0x0F09, Command::PickTile},       {0x2F00, Command::Preview},
-               {0x1400, Command::TestPlay},       {0x1300, Command::Redraw},
-               {0x1C0D, Command::PlaceTile},      {0x4800, Command::MoveUp},
-               {0x5000, Command::MoveDown},       {0x4D00, Command::MoveRight},
-               {0x4B00, Command::MoveLeft},       {0x8100, Command::GoToLevel, 0},
-           }),
-           RowRun<9>(0x7800, 0x100, Command::GoToLevel, 1));  // Alt-1 to Alt-9
-static_assert(FullCodes.size() == 35);
+constexpr auto FullCodes = Joined(
+    std::to_array<KeyRow>({
+        {0x0000, Command::Blink, 0, ""},
+        {0x4A2D, Command::PreviousLevel, 0, "Keypad -"},
+        {0x4E2B, Command::NextLevel, 0, "Keypad +"},
+        {0x0F00, Command::ToggleUserMode, 0, "Shift-Tab"},
+        {0x3C00, Command::SaveLevelFile, 0, "F2"},
+        {0x3D00, Command::Load, 0, "F3"},
+        {0x3E00, Command::EditFileName, 0, "F4"},
+        {0x3F00, Command::EditCount, 0, "F5"},
+        {0x4000, Command::EditCount, 1, "F6"},
+        {0x4100, Command::EditCount, 2, "F7"},
+        {0x4200, Command::SaveMazeFile, 0, "F8"},
+        {0x4300, Command::CopyMaze, 0, "F9"},
+        {0x4400, Command::PasteMaze, 0, "F10"},
+        {0x5200, Command::ToggleDrawMode, 0, "Insert"},
+        {0x1700, Command::ToggleDrawMode, 0, "Alt-I"},
+        {0x5300, Command::FillMaze, 0, "Delete"},
+        {0x0F09, Command::PickTile, 0, "Tab"},
+        {0x2F00, Command::Preview, 0, "Alt-V"},
+        {0x1400, Command::TestPlay, 0, "Alt-T"},
+        {0x1300, Command::Redraw, 0, "Alt-R"},
+        {0x1C0D, Command::PlaceTile, 0, "Enter"},
+        {0x4800, Command::MoveUp, 0, "Up"},
+        {0x5000, Command::MoveDown, 0, "Down"},
+        {0x4D00, Command::MoveRight, 0, "Right"},
+        {0x4B00, Command::MoveLeft, 0, "Left"},
+        {0x8100, Command::GoToLevel, 0, "Alt-0"},
+    }),
+    Joined(RowRun<9>(
+               0x7800, 0x100, Command::GoToLevel, 1,
+               {"Alt-1", "Alt-2", "Alt-3", "Alt-4", "Alt-5", "Alt-6", "Alt-7", "Alt-8", "Alt-9"}),
+           std::to_array<KeyRow>({
+               // Past the rows the editor always had, so that none of them moves.
+               {0x3B00, Command::Help, 0, "F1"},
+               // Only ends the loop, which looks for it itself; listed to be named.
+               {KeyCodeAltX, Command::Quit, 0, "Alt-X"},
+           })));
+static_assert(FullCodes.size() == 37);
 static_assert(KeysAreDistinct(FullCodes));
 
 constexpr auto CharacterCodes =
     Joined(std::to_array<KeyRow>({
-               {0x13, Command::SaveLevelFile},   // Ctrl-S
-               {0x0C, Command::Load},            // Ctrl-L
-               {0x0D, Command::ToggleUserMode},  // Ctrl-M
-               {0x16, Command::ToggleDrawMode},  // Ctrl-V
-               {0x2C, Command::PreviousTile},    // ,
-               {0x2E, Command::NextTile},        // .
-               {0x14, Command::TestPlay},        // Ctrl-T
-               {0x54, Command::TestPlay},        // T
-               {0x74, Command::TestPlay},        // t
-               {0x56, Command::Preview},         // V
-               {0x76, Command::Preview},         // v
-               {0x20, Command::PlaceTile},       // Space
+               {0x13, Command::SaveLevelFile, 0, "Ctrl-S"},
+               {0x0C, Command::Load, 0, "Ctrl-L"},
+               {0x0D, Command::ToggleUserMode, 0, "Ctrl-M"},
+               {0x16, Command::ToggleDrawMode, 0, "Ctrl-V"},
+               {0x2C, Command::PreviousTile, 0, "\",\""},
+               {0x2E, Command::NextTile, 0, "\".\""},
+               {0x14, Command::TestPlay, 0, "Ctrl-T"},
+               {0x54, Command::TestPlay, 0, "T"},  // with Shift or Caps Lock
+               {0x74, Command::TestPlay, 0, "T"},
+               {0x56, Command::Preview, 0, "V"},
+               {0x76, Command::Preview, 0, "V"},
+               {0x20, Command::PlaceTile, 0, "Space"},
            }),
-           RowRun<10>('0', 1, Command::SelectTile, 0));  // the digits pick tiles 0 to 9
+           RowRun<10>('0', 1, Command::SelectTile, 0,  // the digits pick tiles 0 to 9
+                      {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 static_assert(CharacterCodes.size() == 22);
 static_assert(KeysAreDistinct(CharacterCodes));
+
+int commandNumber(const KeyRow& row) {
+  return static_cast<int>(row.command) * 256 + row.arg;
+}
 
 KeyRow selectCommand(std::uint16_t key) {
   for (const KeyRow& row : FullCodes) {
@@ -134,8 +167,40 @@ KeyRow selectCommand(std::uint16_t key) {
   for (const KeyRow& row : CharacterCodes) {
     if (row.key == character) return row;
   }
-  return {key, Command::Nothing};
+  return {key, Command::Nothing, 0, ""};
 }
+
+// The help screen's lines: the commands that share a line, and what they do. Each line names
+// the keys of its commands from the tables, so the help cannot drift from them.
+struct HelpRow {
+  std::array<Command, 4> commands;
+  std::string_view what;
+};
+constexpr Command None = Command::Nothing;
+constexpr HelpRow HelpRows[] = {
+    {{Command::MoveUp, Command::MoveDown, Command::MoveLeft, Command::MoveRight},
+     "move the cursor"},
+    {{Command::SelectTile, Command::PreviousTile, Command::NextTile, None},
+     "choose the tile to place; the previous, the next"},
+    {{Command::PickTile, None, None, None}, "take the tile under the cursor"},
+    {{Command::PlaceTile, None, None, None}, "place the tile"},
+    {{Command::ToggleDrawMode, None, None, None}, "draw while moving (DRAW MODE)"},
+    {{Command::FillMaze, None, None, None}, "fill the whole maze with the tile"},
+    {{Command::PreviousLevel, Command::NextLevel, None, None}, "previous, next level"},
+    {{Command::GoToLevel, None, None, None}, "go to level 0 to 9"},
+    {{Command::ToggleUserMode, None, None, None}, "plan or picture view (USER MODE)"},
+    {{Command::EditFileName, None, None, None}, "type the file name: first, for F2, F3, F8"},
+    {{Command::EditCount, None, None, None}, "type the Normal, Chase, Hunt counts ($ for hex)"},
+    {{Command::SaveLevelFile, None, None, None}, "save the level file"},
+    {{Command::SaveMazeFile, None, None, None}, "save the maze on screen alone, as a maze file"},
+    {{Command::Load, None, None, None}, "load a level file or a maze file"},
+    {{Command::CopyMaze, Command::PasteMaze, None, None}, "copy the maze, paste it"},
+    {{Command::Preview, None, None, None}, "preview the level as the game draws it"},
+    {{Command::TestPlay, None, None, None}, "play the level once; Esc or F12 ends it"},
+    {{Command::Redraw, None, None, None}, "redraw the screen"},
+    {{Command::Help, None, None, None}, "this help"},
+    {{Command::Quit, None, None, None}, "quit, without saving"},
+};
 
 int column(const EditorState& s) {
   return s.cursorX - 1;
@@ -285,6 +350,70 @@ std::uint8_t countFromText(std::string_view text) {
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 
+int commandOfKey(std::uint16_t key) {
+  const KeyRow row = selectCommand(key);
+  return row.command == Command::Nothing ? -1 : commandNumber(row);
+}
+
+std::vector<EditorKey> editorKeys() {
+  std::vector<EditorKey> keys;
+  const auto addNamed = [&keys](const auto& table) {
+    for (const KeyRow& row : table) {
+      if (!row.name.empty()) keys.push_back({row.name, commandNumber(row)});
+    }
+  };
+  addNamed(FullCodes);
+  addNamed(CharacterCodes);
+  return keys;
+}
+
+namespace {
+
+// "Alt-0", "Alt-1" ... "Alt-9" read better as "Alt-0 to Alt-9": a run of four or more names that
+// differ only in a last digit counting up by one is shortened so.
+std::string joinedKeyNames(const std::vector<std::string_view>& names) {
+  const auto follows = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && !a.empty() &&
+           a.substr(0, a.size() - 1) == b.substr(0, b.size() - 1) && a.back() >= '0' &&
+           a.back() < '9' && b.back() == a.back() + 1;
+  };
+  std::string text;
+  for (std::size_t i = 0; i < names.size();) {
+    std::size_t end = i + 1;
+    while (end < names.size() && follows(names[end - 1], names[end])) ++end;
+    if (!text.empty()) text += ", ";
+    if (end - i >= 4) {
+      text += std::string(names[i]) + " to " + std::string(names[end - 1]);
+    } else {
+      end = i + 1;
+      text += names[i];
+    }
+    i = end;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<HelpLine> editorHelpLines() {
+  std::vector<HelpLine> lines;
+  for (const HelpRow& help : HelpRows) {
+    std::vector<std::string_view> names;
+    for (Command command : help.commands) {
+      if (command == None) continue;
+      for (const EditorKey& key : editorKeys()) {
+        const bool same = key.command / 256 == static_cast<int>(command);
+        // T and V come twice, with and without Shift.
+        if (same && std::find(names.begin(), names.end(), key.name) == names.end()) {
+          names.push_back(key.name);
+        }
+      }
+    }
+    lines.push_back({joinedKeyNames(names), help.what});
+  }
+  return lines;
+}
+
 void carryOutCommand(EditorState& s) {
   const KeyRow selected = selectCommand(s.lastKey);
   switch (selected.command) {
@@ -377,6 +506,11 @@ void carryOutCommand(EditorState& s) {
       setEditorMode();
       redrawEditor(s);
       break;
+    case Command::Help:
+      showHelp();
+      break;
+    case Command::Quit:
+      break;  // the loop ends after this pass
   }
 }
 

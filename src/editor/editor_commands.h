@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/editor_state.h"
 
@@ -23,5 +25,24 @@ void carryOutCommand(EditorState& state);
 // A count field's text as a byte: blanks, an optional sign, then decimal digits or "$" and hex
 // digits, stored as the low 8 bits; empty text or anything else gives 0.
 std::uint8_t countFromText(std::string_view text);
+
+// What a BIOS key code selects: a number equal for keys that do the same, -1 for none.
+int commandOfKey(std::uint16_t key);
+
+// A key of the tables as the help screen and the guide name it, and what it selects.
+struct EditorKey {
+  std::string_view name;
+  int command;  // as commandOfKey gives it for the key's code
+};
+// Every named key of the tables, in their order; T and V come twice, with and without Shift.
+std::vector<EditorKey> editorKeys();
+
+// A line of the help screen: the keys of a command, or of a few that belong together, and what
+// they do.
+struct HelpLine {
+  std::string keys;  // named from the tables, joined with ", ", runs shortened ("0 to 9")
+  std::string_view what;
+};
+std::vector<HelpLine> editorHelpLines();
 
 }  // namespace nib

@@ -9,6 +9,7 @@
 #include "machine/runtime_error.h"
 #include "screen/video.h"
 #include "sound/sound_effects.h"
+#include "world/data_folder.h"
 #include "world/random.h"
 #include "world/world_resources.h"
 
@@ -22,7 +23,14 @@ constexpr int SoundPort240 = 4;
 int EditorMain() {
   randomGenerator().Seed(
       static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-  loadWorld(1);
+  try {
+    loadWorld(1);
+  } catch (RuntimeError& e) {
+    hintAtDataFolder(e, WorldPaletteFiles[0],
+                     "start the editor with \"make edit\" in the source folder, or with "
+                     "nibblot2-editor where it is installed");
+    throw;
+  }
   captureVgaFont();
   saveEditorFont(EditorFontFile);
   SoundCardPresent = ProbeSoundCard(SoundPort220) || ProbeSoundCard(SoundPort240);

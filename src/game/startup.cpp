@@ -22,6 +22,7 @@
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "sound/sound_effects.h"
+#include "world/data_folder.h"
 #include "world/level.h"
 #include "world/random.h"
 #include "world/world_resources.h"
@@ -127,6 +128,11 @@ int GameMain() {
   } catch (const ProgramQuit&) {
     // The window was closed: the game ends as Esc would end it from here.
     if (keyboardInstalled()) removeKeyboard();
+  } catch (RuntimeError& e) {
+    hintAtDataFolder(e, "NIBBLOT.FNT",
+                     "start the game with \"make play\" in the source folder, or with nibblot2 "
+                     "where it is installed");
+    throw;
   }
   EndOfGame();
   return 0;

@@ -87,6 +87,7 @@ void reportOutcome(const ProgramOutcome& outcome) {
     std::fflush(stdout);
   }
   if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
+  if (!outcome.hint.empty()) std::fprintf(stderr, "%s\n", outcome.hint.c_str());
 }
 
 }  // namespace nib

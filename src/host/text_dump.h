@@ -15,7 +15,7 @@ namespace nib {
 std::string textScreenToUtf8(const std::uint8_t* cells, bool ansiColours);
 
 // After the window is gone: the text screen that was left goes to standard output (coloured on a
-// terminal), a run-time error to standard error.
+// terminal), a run-time error to standard error, with its hint on the line after it.
 void reportOutcome(const ProgramOutcome& outcome);
 
 }  // namespace nib

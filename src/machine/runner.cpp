@@ -23,6 +23,53 @@ bool rowUsed(const std::array<std::uint8_t, TextBytes>& text, int row) {
   return false;
 }
 
+// Decides, byte by byte, whether a key was pressed that ends a held screen. A modifier or a
+// lock key alone does not: the player may be reaching for Alt+Enter (the window turns it into
+// the full-screen toggle, and Alt reaches us alone) or leaving with Alt+Tab, which the desktop
+// may or may not keep to itself.
+class HeldScreenKeys {
+ public:
+  bool endsWait(std::uint8_t b) {
+    if (b == 0xE0) {
+      greyKey_ = true;
+      return false;
+    }
+    if (b == 0xE1) return true;  // only the Pause key sends it
+    const bool grey = greyKey_;
+    greyKey_ = false;
+    const std::uint8_t code = b & 0x7F;
+    const bool released = (b & 0x80) != 0;
+    if (code == 0x38) {  // left Alt, or right Alt after E0h
+      altHeld_ = !released;
+      return false;
+    }
+    if (released) return false;
+    switch (code) {
+      case 0x1D:  // Ctrl, either side
+      case 0x2A:  // left Shift, and the shift E0h sends around a grey key
+      case 0x36:  // right Shift
+        return false;
+      case 0x3A:  // Caps Lock
+        return false;
+      case 0x45:  // Num Lock
+      case 0x46:  // Scroll Lock; after E0h it is Ctrl+Break, a key
+        return grey;
+      case 0x5B:  // the Windows keys come only after E0h
+      case 0x5C:
+        return !grey;
+      case 0x0F:  // Tab
+      case 0x1C:  // Enter, and the keypad's after E0h
+        return !altHeld_;
+      default:
+        return true;
+    }
+  }
+
+ private:
+  bool greyKey_ = false;
+  bool altHeld_ = false;
+};
+
 // Shows the screen and waits for a key press; key releases and the keys already typed before
 // the screen was shown do not count, so the release of the key that ended the game (or a key
 // typed ahead into the fade) cannot end the wait unseen.
@@ -30,12 +77,13 @@ void waitForKeyPress(Machine& m, Backend& backend) {
   std::vector<std::uint8_t> bytes;
   backend.takeScanBytes(bytes);
   m.publish();
+  HeldScreenKeys keys;
   for (;;) {
     if (backend.quitRequested() || !backend.waitForInput() || backend.quitRequested()) return;
     bytes.clear();
     backend.takeScanBytes(bytes);
     for (std::uint8_t b : bytes) {
-      if (b < 0x80) return;  // a make code; E0h and E1h prefixes and releases have bit 7 set
+      if (keys.endsWait(b)) return;
     }
   }
 }
@@ -91,6 +139,7 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
   } catch (const RuntimeError& e) {
     outcome.exitCode = e.code;
     outcome.error = e.what();
+    outcome.hint = e.hint;
   } catch (const std::bad_alloc&) {
     outcome.exitCode = ErrorOutOfMemory;
     outcome.error = RuntimeError(ErrorOutOfMemory, "allocate", "memory", "out of memory").what();

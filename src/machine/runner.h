@@ -15,6 +15,7 @@ namespace nib {
 struct ProgramOutcome {
   int exitCode = 0;
   std::string error;  // the run-time error line; empty when the program ended normally
+  std::string hint;   // the error's advice to the user, if it has any
   bool endedInText = false;
   std::array<std::uint8_t, TextBytes> text{};  // the text screen left at the end
 };

@@ -27,6 +27,8 @@ class RuntimeError : public std::runtime_error {
   std::string operation;  // "open", "create", "read", "write", "close", ...
   std::string file;
   std::string reason;
+  // A line for the user beside the error, when the program can tell what to do about it.
+  std::string hint;
 };
 
 // Thrown from a wait when the user closed the window (or a test script ran out):

@@ -122,5 +122,24 @@ TEST_F(EditorWindow, ALevelBuiltWithKeysIsSavedAndLoadsBackInASecondRun) {
   EXPECT_EQ(readBytes(dir / "levels.vel"), file) << "loading leaves the file as it was";
 }
 
+// F1 lays the help panel over the whole screen, where the editor shows its background at the
+// top left; the next key brings the editor screen back.
+TEST_F(EditorWindow, F1ShowsTheHelpAndAKeyReturnsToTheEditor) {
+  ASSERT_NE(colour[23], colour[25]);
+  start();
+  Screenshot s = editorScreen();
+  ASSERT_EQ(at(s, 20, 20), colour[25]);
+  keys({"F1"});
+  s = shotWhen([this](const Screenshot& shot) { return at(shot, 20, 20) == colour[23]; });
+  s.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/editor-help.ppm");
+  EXPECT_EQ(at(s, 20, 20), colour[23]) << "the help panel";
+  EXPECT_EQ(at(s, 3, 3), colour[25]);
+  keys({"space"});
+  s = shotWhen([this](const Screenshot& shot) { return at(shot, 20, 20) == colour[25]; });
+  EXPECT_EQ(at(s, 20, 20), colour[25]) << "back on the editor screen";
+  keys({"alt+x"});
+  EXPECT_EQ(x.waitForExit(20000), 0);
+}
+
 }  // namespace
 }  // namespace nib::e2e

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "level/maze.h"
 
@@ -23,5 +26,9 @@ struct PilotResult {
 // keyboard, distance maps, random generator, world resources).
 PilotResult playLevel(const LevelRecord& level, int levelIndex, std::uint32_t seed,
                       std::int32_t tickLimit);
+
+// nibblot-autopilot, args without the program name: plays every level and prints a line for
+// each to `out`; each level not cleared gets a line on `err` saying why, and fails the run.
+int runAutopilot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace nib::levels

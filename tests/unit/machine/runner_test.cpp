@@ -146,6 +146,56 @@ TEST_F(Runner, TheLastScreenIsKeptUntilAKeyPress) {
   }
 }
 
+// A modifier or a lock key on its own, or Alt with the keys the window and the desktop take for
+// themselves, leaves the held screen; every other key ends it. The later Space shows which.
+TEST_F(Runner, HeldScreensEndOnRealKeysOnly) {
+  using Bytes = std::vector<std::uint8_t>;
+  struct Row {
+    const char* what;
+    Bytes bytes;
+    bool ends;
+  } rows[] = {
+      {"left Shift", {0x2A, 0xAA}, false},
+      {"right Shift", {0x36, 0xB6}, false},
+      {"left Ctrl", {0x1D, 0x9D}, false},
+      {"right Ctrl", {0xE0, 0x1D, 0xE0, 0x9D}, false},
+      {"left Alt", {0x38, 0xB8}, false},
+      {"right Alt", {0xE0, 0x38, 0xE0, 0xB8}, false},
+      {"Alt+Enter", {0x38, 0x1C, 0x9C, 0xB8}, false},
+      {"Alt+keypad Enter", {0x38, 0xE0, 0x1C, 0xE0, 0x9C, 0xB8}, false},
+      {"Alt+Tab", {0x38, 0x0F, 0x8F, 0xB8}, false},
+      {"Caps Lock", {0x3A, 0xBA}, false},
+      {"Num Lock", {0x45, 0xC5}, false},
+      {"Scroll Lock", {0x46, 0xC6}, false},
+      {"left Windows key", {0xE0, 0x5B, 0xE0, 0xDB}, false},
+      {"Enter", {0x1C, 0x9C}, true},
+      {"Tab", {0x0F, 0x8F}, true},
+      {"Enter after Alt was let go", {0x38, 0xB8, 0x1C, 0x9C}, true},
+      {"Alt+X", {0x38, 0x2D, 0xAD, 0xB8}, true},
+      {"Shift+A", {0x2A, 0x1E, 0x9E, 0xAA}, true},
+      {"Esc", {0x01, 0x81}, true},
+      {"Insert with Num Lock on, behind its own shift", {0xE0, 0x2A, 0xE0, 0x52}, true},
+      {"Ctrl+Break", {0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}, true},
+      {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, true},
+  };
+  constexpr std::uint64_t First = 1000000, Space = 2000000;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    resetKeyboardState();
+    HeadlessBackend backend;
+    for (std::uint8_t b : r.bytes) backend.scheduleBytes(First, {b});
+    backend.scheduleBytes(Space, {0x39, 0xB9});
+    runProgram(
+        backend,
+        [] {
+          setBiosVideoMode(BiosModeText);
+          return 0;
+        },
+        EndScreen::Keep);
+    EXPECT_EQ(backend.now(), r.ends ? First : Space);
+  }
+}
+
 TEST_F(Runner, ARunTimeErrorIsShownInTheWindowAndStandardOutputKeepsTheTextScreen) {
   HeadlessBackend backend;
   backend.bytesOnWait({0x1C});

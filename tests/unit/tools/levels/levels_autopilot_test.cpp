@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "level/level_file.h"
 #include "levels/autopilot.h"
 #include "levels/level_check.h"
+#include "scratch_dir.h"
 
 namespace nib {
 namespace {
@@ -70,6 +73,46 @@ TEST(LevelsAutopilotReplayTest, TheSameSeedPlaysTheSameGame) {
   const levels::PilotResult c = levels::playLevel(level, 2, 8, 60000);
   EXPECT_TRUE(c.maze != a.maze || c.caught != a.caught || c.ticks != a.ticks)
       << "another seed should play another game";
+}
+
+// Levels of a Nibblot home alone have nothing to eat and count as cleared at once; a Food walled
+// in on level 3 can never be eaten.
+class AutopilotTool : public ScratchDirTest {};
+
+TEST_F(AutopilotTool, ALevelNotClearedFailsTheRunAndSaysWhy) {
+  LevelSet clear{};
+  for (LevelRecord& r : clear) r.maze.at(0, 0) = TileNibblotHome;
+  LevelSet walledIn = clear;
+  MazeGrid& maze = walledIn[2].maze;
+  maze.at(5, 5) = TileFood;
+  for (auto [x, y] : {std::pair{4, 5}, {6, 5}, {5, 4}, {5, 6}}) maze.at(x, y) = TileWall;
+  writeLevelFile(path("clear.vel"), clear);
+  writeLevelFile(path("walled.vel"), walledIn);
+
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } rows[] = {
+      {"every level cleared", {path("clear.vel"), "3000"}, 0, ""},
+      {"one level not cleared",
+       {path("walled.vel"), "3000"},
+       1,
+       "nibblot-autopilot: level 3 not cleared in 3000 ticks: 1 Food left, caught 0 times\n"},
+      {"no level file", {path("missing.vel")}, 1, ""},
+      {"no arguments", {}, 2, "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::ostringstream out, err;
+    EXPECT_EQ(levels::runAutopilot(r.args, out, err), r.exitCode);
+    if (r.exitCode == 1 && r.err.empty()) {
+      EXPECT_NE(err.str().find("missing.vel"), std::string::npos) << err.str();
+    } else {
+      EXPECT_EQ(err.str(), r.err);
+    }
+  }
 }
 
 }  // namespace
