@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Front door of the build. CMake does the work; these targets also install what is missing.
 #   make play   set up, build, start the game      make test   set up, build, run every test
 #   make edit   start the editor                   make bench  print the performance figures

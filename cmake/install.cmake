@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installing like a Linux game: the programs and tools, the data set under share/nibblot2, the
 # launchers that play in the user's own folder, desktop entries, AppStream metainfo, hicolor
 # icons and manual pages; `make package` wraps the same into a .deb.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the build, the data set and the tests need, when some are missing.
 # As root it calls apt-get directly, otherwise through sudo when there is one; failing both it
 # prints the one command to run and stops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device side of the machine: a clock, key bytes in, frames out. Two implementations:
 // the SDL2 window (sdl/) and the headless stand-in for tests (headless/).
 #pragma once

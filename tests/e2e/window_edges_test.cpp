@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The edges around play, with the real programs: no display at all, a missing data file shown in
 // the window until a key, and Alt+Enter on an X server without a window manager (Xvfb has none).
 #include <fcntl.h>

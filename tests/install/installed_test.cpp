@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What `make install` leaves: the data set, the desktop files, the icons and the manual pages
 // checked against the build and the desktop's own validators; the launchers' refusals; and,
 // under Xvfb, the installed game played from the player's own folder and the editor saving

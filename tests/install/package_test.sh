@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # package_test.sh BUILD INSTALL_TESTS: the Debian package is built by CPack, lintian finds no
 # error in it, and once unpacked it plays like an installed tree.
 set -euo pipefail

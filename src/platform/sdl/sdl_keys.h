@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL2 key events as the set-1 scan-code bytes a PC keyboard sends, by key position, so the host
 // keyboard layout never matters.
 #pragma once

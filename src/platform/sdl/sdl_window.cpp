@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window thread: SDL events, key bytes for the program, window size and full screen. Frames
 // are drawn here into the window's surface, by the OpenGL render thread on a graphics card, or
 // here with an SDL renderer when the window has no surface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures the window can collect for the benchmarks.
 #pragma once
 
