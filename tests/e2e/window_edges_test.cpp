@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The edges around play, with the real programs: no display at all, a missing data file shown in
-// the window until a key, and Alt+Enter on an X server without a window manager (Xvfb has none).
+// the window until a key, a machine without sound, and Alt+Enter on an X server without a window
+// manager (Xvfb has none).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -127,6 +128,42 @@ TEST_F(WindowEdges, AMissingFileIsShownInTheWindowUntilAKey) {
               std::string::npos);
     EXPECT_EQ(fileText(dir / "stdout.txt").find("Runtime error"), std::string::npos)
         << "the error line belongs to standard error only";
+    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
+      if (e.path().filename() == r.removed) fs::copy_file(e.path(), dir / r.removed);
+    }
+  }
+}
+
+// A player's machine without a sound card or a desktop session: SDL probes every sound driver
+// and the system libraries complain about what they cannot find, none of which a player can act
+// on. Standard error holds the program's own error and nothing else.
+TEST_F(WindowEdges, WithoutSoundOrSessionStandardErrorHoldsOnlyTheProgramsOwnError) {
+  struct Row {
+    const char* binary;
+    const char* title;
+    const char* removed;
+  } rows[] = {
+      {NIB_GAME_BINARY, GameTitle, "SCREEN.CEL"},
+      {NIB_EDITOR_BINARY, EditorTitle, "WORLD1.PMP"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.binary);
+    X11Session x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    fs::remove(dir / r.removed);
+    x.captureStderr((dir / "stderr.txt").string());
+    // Every sound driver SDL has, not the tests' silent one; a runtime folder that is no path.
+    x.launch(r.binary, dir.string(), (dir / "stdout.txt").string(),
+             {{"SDL_AUDIODRIVER", ""}, {"XDG_RUNTIME_DIR", ""}});
+    const Window w = x.waitForWindow(r.title, 20000);
+    ASSERT_NE(w, 0u) << "no window";
+    x.grabWhen(w, [](const Screenshot& shot) {
+      return countPixels(shot, textArea(shot, 0, 0, 80, 25), grey) > 200;
+    });
+    x.typeKey(w, "space");
+    EXPECT_EQ(x.waitForExit(20000), 2);
+    EXPECT_EQ(fileText(dir / "stderr.txt"),
+              std::string("Runtime error 2: open ") + r.removed + ": No such file or directory\n");
     for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
       if (e.path().filename() == r.removed) fs::copy_file(e.path(), dir / r.removed);
     }

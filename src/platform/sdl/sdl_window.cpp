@@ -414,6 +414,11 @@ int runInWindow(const std::string& title, const std::function<int()>& program, W
   // program thread's 1 ms ticks. Drawing on the render thread alone is plenty (a user's own
   // setting wins).
   setenv("LP_NUM_THREADS", "0", 0);
+  // A sound-server client prints a complaint when XDG_RUNTIME_DIR is set but is no absolute
+  // path; no library can use such a value, and unset it makes them fall back quietly.
+  if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != '/') {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
     return 1;
