@@ -8,7 +8,7 @@ find_package(ZLIB REQUIRED)
 set(NIB_VERSION 1.0.0)
 set(NIB_PACKAGE_MAINTAINER "Nibblot 2 developers <maintainers@nibblot2.example>"
     CACHE STRING "Maintainer named in the Debian package")
-set(NIB_APP_ID org.nibblot2.Nibblot2)
+set(NIB_APP_ID org.nibblot2.nibblot2)
 set(NIB_DIST ${PROJECT_SOURCE_DIR}/dist)
 set(NIB_STAGE ${CMAKE_BINARY_DIR}/dist)
 set(NIB_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/nibblot2)
@@ -64,7 +64,7 @@ install(PROGRAMS ${NIB_STAGE}/nibblot2 ${NIB_STAGE}/nibblot2-editor
 # The whole data set, NIBBLOT.DOC too when the data set has it; not the build's own stamps.
 install(DIRECTORY ${NIB_DATA_DIR}/ DESTINATION ${NIB_INSTALL_DATA}
         PATTERN ".*" EXCLUDE PATTERN "*.new" EXCLUDE)
-install(FILES ${NIB_DIST}/${NIB_APP_ID}.desktop ${NIB_DIST}/${NIB_APP_ID}.Editor.desktop
+install(FILES ${NIB_DIST}/${NIB_APP_ID}.desktop ${NIB_DIST}/${NIB_APP_ID}.editor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${NIB_DIST}/${NIB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${NIB_STAGE}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
