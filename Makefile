@@ -6,6 +6,7 @@
 #   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
 #   make install   install under PREFIX (/usr/local), into DESTDIR when given
 #   make package   build the Debian package into build/package
+# Playing needs only the player's set-up: no test tool is installed and no test is built.
 
 SANITIZE ?=
 comma := ,
@@ -19,35 +20,39 @@ DATA := $(BUILD)/data
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
 DESTDIR ?=
-# What playing needs: the two programs and the data set (with the tool that makes it).
-PLAY_TARGETS := nibblotgame leveledit make_dataset dataset
-
 # CMake's own progress lines are the build output; the sub-makes' directory lines are noise.
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build build-play play edit test bench fuzz clean install package
 
+# Which Debian packages a target needs: playing needs only the compiler, the libraries and the
+# fonts; the tests need the rest.
+SETUP := test
+play edit build-play: SETUP := play
+
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
-# up a new build folder turns -Werror off, so that a newer compiler's new warnings cannot stop the
-# game. A folder already set up keeps its choice, so that alternating make play and make test
-# rebuilds nothing; make test, make build and the rest set -Werror on.
-WERROR := -DNIB_WERROR=ON
-play edit: WERROR := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF)
+# up a new build folder turns -Werror and the tests off, so that a newer compiler's new warnings
+# cannot stop the game and no test framework is needed. A folder already set up keeps its
+# choice, so that alternating make play and make test rebuilds nothing; make test, make build
+# and the rest set both on.
+CONFIG := -DNIB_WERROR=ON -DNIB_TESTS=ON
+play edit build-play: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
 
 all: build
 
 setup:
-	@bash tools/setup-deps.sh
+	@bash tools/setup-deps.sh $(SETUP)
 
 # Quiet unless it fails: then its whole output is shown.
 configure: setup
-	@out=$$(cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(WERROR) 2>&1) || { echo "$$out" >&2; exit 1; }
+	@out=$$(cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(CONFIG) 2>&1) || { echo "$$out" >&2; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# One target, so that one parallel build makes everything playing needs.
 build-play: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target $(PLAY_TARGETS)
+	@cmake --build $(BUILD) -j $(JOBS) --target playable
 
 play: build-play
 	@cd $(DATA) && ../nibblotgame
