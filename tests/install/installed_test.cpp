@@ -126,11 +126,25 @@ TEST(Installed, DesktopEntriesAndMetainfoPassTheValidatorsAndNameInstalledFiles)
     }
   }
   EXPECT_EQ(entries, 2) << "the game's and the editor's";
-  // The tree as a software centre reads it: the metainfo with its desktop entry and icon.
-  const Ran tree = run("appstreamcli validate-tree --no-net --no-color '" + root().string() + "'");
-  EXPECT_EQ(tree.status, 0) << tree.output;
-  EXPECT_NE(tree.output.find("metainfo.xml"), std::string::npos) << "no metainfo found\n"
-                                                                 << tree.output;
+  // The tree as a software centre reads it: the metainfo with its desktop entries and icon,
+  // without a single note, pedantic ones included.
+  const fs::path metainfo = share() / "metainfo/org.nibblot2.nibblot2.metainfo.xml";
+  ASSERT_TRUE(fs::exists(metainfo));
+  for (const std::string& what :
+       {"validate-tree --pedantic --no-net --no-color '" + root().string(),
+        "validate --pedantic --no-net --no-color '" + metainfo.string()}) {
+    const Ran check = run("appstreamcli " + what + "'");
+    EXPECT_EQ(check.status, 0) << what << "\n" << check.output;
+    EXPECT_EQ(check.output, "\u2714 Validation was successful.\n") << what;
+  }
+  const std::string text = readText(metainfo);
+  for (const char* launched :
+       {"org.nibblot2.nibblot2.desktop", "org.nibblot2.nibblot2.editor.desktop"}) {
+    EXPECT_NE(text.find(std::string("<launchable type=\"desktop-id\">") + launched),
+              std::string::npos)
+        << launched;
+    EXPECT_TRUE(fs::exists(share() / "applications" / launched)) << launched;
+  }
 }
 
 // A PNG decoded into 8-bit RGBA, with every chunk's checksum checked.
