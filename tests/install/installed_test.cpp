@@ -36,12 +36,23 @@ fs::path root() {
   const char* other = std::getenv("NIB_INSTALLED_ROOT");
   return other && *other ? fs::path(other) : fs::path(NIB_INSTALLED_ROOT);
 }
-// Programs live in bin, or in games as Debian keeps a game.
+// The launchers and tools live in bin, or in games as Debian keeps a game; the programs
+// themselves off PATH, in libexec/nibblot2 or lib/games/nibblot2.
+bool debianLayout() {
+  return !fs::exists(root() / "bin/nibblot2");
+}
 fs::path programs() {
-  return fs::exists(root() / "bin/nibblot2") ? root() / "bin" : root() / "games";
+  return debianLayout() ? root() / "games" : root() / "bin";
+}
+fs::path programDir() {
+  return debianLayout() ? root() / "lib/games/nibblot2" : root() / "libexec/nibblot2";
 }
 fs::path share() {
   return root() / "share";
+}
+// The installed data set: share/nibblot2, or share/games/nibblot2 in the package.
+fs::path installedData() {
+  return debianLayout() ? share() / "games/nibblot2" : share() / "nibblot2";
 }
 
 Bytes readFile(const fs::path& p) {
@@ -97,14 +108,17 @@ class TempDir {
   fs::path path_;
 };
 
+// The whole data set, with the guide among the docs, where the system's documentation is.
 TEST(Installed, TheWholeDataSetIsInstalled) {
-  const fs::path installed = share() / "nibblot2";
-  const std::set<std::string> made = namesIn(NIB_DATA_DIR);
-  ASSERT_FALSE(made.empty());
+  const fs::path installed = installedData();
+  std::set<std::string> made = namesIn(NIB_DATA_DIR);
+  ASSERT_EQ(made.erase("NIBBLOT.DOC"), 1u);
   EXPECT_EQ(namesIn(installed), made);
   for (const std::string& name : made) {
     EXPECT_EQ(readFile(installed / name), readFile(fs::path(NIB_DATA_DIR) / name)) << name;
   }
+  EXPECT_EQ(readFile(share() / "doc/nibblot2/NIBBLOT.DOC"),
+            readFile(fs::path(NIB_DATA_DIR) / "NIBBLOT.DOC"));
 }
 
 TEST(Installed, DesktopEntriesAndMetainfoPassTheValidatorsAndNameInstalledFiles) {
@@ -313,8 +327,12 @@ TEST(Installed, IconsInEveryHicolorSizeShowTheWorldsOwnFigures) {
 
 TEST(Installed, EveryProgramHasAManualPageInSectionSix) {
   int pages = 0;
-  for (const auto& e : fs::directory_iterator(programs())) {
-    const std::string name = e.path().filename().string();
+  std::vector<fs::path> installed;
+  for (const fs::path& dir : {programs(), programDir()}) {
+    for (const auto& e : fs::directory_iterator(dir)) installed.push_back(e.path());
+  }
+  for (const fs::path& program : installed) {
+    const std::string name = program.filename().string();
     SCOPED_TRACE(name);
     const fs::path page = share() / "man/man6" / (name + ".6.gz");
     ASSERT_TRUE(fs::exists(page));
@@ -474,7 +492,7 @@ TEST_F(InstalledGame, PlaysIntoLevelOneFromAnyFolderWithTheUsersOwnCopyOfTheData
       << "no closing band";
 
   const fs::path folder = home / ".local/share/nibblot2";
-  const fs::path installed = share() / "nibblot2";
+  const fs::path installed = installedData();
   ASSERT_TRUE(fs::is_directory(folder));
   for (const std::string& name : namesIn(installed)) {
     EXPECT_EQ(readFile(folder / name), readFile(installed / name)) << name;
@@ -487,7 +505,7 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   const fs::path folder = data / "nibblot2";
   const std::vector<std::pair<std::string, std::string>> environment = {
       {"HOME", (tmp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}};
-  const Bytes installedLevels = readFile(share() / "nibblot2/NIBBLOT.VEL");
+  const Bytes installedLevels = readFile(installedData() / "NIBBLOT.VEL");
   ASSERT_EQ(installedLevels.size(), 6481u);
   const auto colours = e2e::windowColours(fs::path(NIB_DATA_DIR) / "WORLD1.COL");
   const auto rgb = [&colours](std::size_t i) { return colours[i]; };
@@ -521,7 +539,7 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   x.typeKey(window, "alt+x");
   EXPECT_EQ(x.waitForExit(20000), 0);
   ASSERT_EQ(readFile(folder / "NIBBLOT.VEL"), edited) << "the editor did not save there";
-  EXPECT_EQ(readFile(share() / "nibblot2/NIBBLOT.VEL"), installedLevels);
+  EXPECT_EQ(readFile(installedData() / "NIBBLOT.VEL"), installedLevels);
   EXPECT_TRUE(fs::exists(folder / "dos.fnt"));
 
   // The next start keeps the player's file though the installed one is newer, and brings back
@@ -536,7 +554,7 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   EXPECT_EQ(x.waitForExit(20000), 0);
   EXPECT_EQ(readFile(folder / "NIBBLOT.VEL"), edited);
   EXPECT_EQ(fs::last_write_time(folder / "NIBBLOT.VEL"), longAgo);
-  EXPECT_EQ(readFile(folder / "SCREEN.CEL"), readFile(share() / "nibblot2/SCREEN.CEL"));
+  EXPECT_EQ(readFile(folder / "SCREEN.CEL"), readFile(installedData() / "SCREEN.CEL"));
   EXPECT_EQ(readText(folder / "notes.txt"), "mine\n");
   EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere"));
 }
