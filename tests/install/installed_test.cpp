@@ -496,7 +496,15 @@ TEST_F(InstalledGame, PlaysIntoLevelOneFromAnyFolderWithTheUsersOwnCopyOfTheData
   ASSERT_TRUE(fs::is_directory(folder));
   for (const std::string& name : namesIn(installed)) {
     EXPECT_EQ(readFile(folder / name), readFile(installed / name)) << name;
+    // What the programs write is the player's own copy; the rest reads the installed file.
+    const bool written = name == "NIBBLOT.VEL" || name == "dos.fnt";
+    EXPECT_EQ(fs::is_symlink(folder / name), !written) << name;
+    if (!written) {
+      EXPECT_EQ(fs::read_symlink(folder / name), fs::canonical(installed / name));
+    }
   }
+  EXPECT_EQ(fs::read_symlink(folder / "NIBBLOT.DOC"),
+            fs::canonical(share() / "doc/nibblot2/NIBBLOT.DOC"));
   EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere")) << "the game wrote where it was started";
 }
 

@@ -40,3 +40,4 @@ cmp "$deb" "$work/first.deb" || { echo "two runs of make package differ"; exit 1
 
 dpkg-deb -x "$deb" "$work/root"
 NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='Installed.*:Launcher.*:InstalledGame.PlaysIntoLevelOne*'
+bash "$(dirname "$0")/launcher_test.sh" "$work/root/usr" 20
