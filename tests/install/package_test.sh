@@ -24,7 +24,16 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $section == games ]] || { echo "section is '$section', not games"; exit 1; }
 [[ $depends == *libsdl2* && $depends == *libadplug* ]] ||
   { echo "the dependencies miss the shared libraries: $depends"; exit 1; }
-[[ -f $(echo "$build"/package/nibblot2-dbgsym_*.ddeb) ]] || { echo "no debug symbols package"; exit 1; }
+ddeb=$(echo "$build"/package/nibblot2-dbgsym_*.ddeb)
+[[ -f $ddeb ]] || { echo "no debug symbols package"; exit 1; }
+cp "$ddeb" "$work/first.ddeb"
+# Its md5sums names the files as installed, as dpkg and debsums read them.
+sums=$(dpkg-deb -I "$ddeb" md5sums)
+if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
+  echo "the debug symbols package lists files it does not install:"
+  echo "$sums"
+  exit 1
+fi
 
 # Any tag fails, pedantic and informational ones too; the overridden ones say why in the package.
 rc=0
@@ -36,7 +45,8 @@ grep -v 'root privileges' <<<"$report" || true
 # Nothing changed: a second make package gives the same bytes.
 bash "$source/tools/make-package.sh" "$source" "$build" "$jobs" >"$work/make.log" 2>&1 ||
   { cat "$work/make.log"; exit 1; }
-cmp "$deb" "$work/first.deb" || { echo "two runs of make package differ"; exit 1; }
+cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
+  { echo "two runs of make package differ"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
 NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='Installed.*:Launcher.*:InstalledGame.PlaysIntoLevelOne*'
