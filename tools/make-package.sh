@@ -13,9 +13,11 @@ SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
   SOURCE_DATE_EPOCH=$(stat -c %Y "$source/dist/changelog")
 export SOURCE_DATE_EPOCH
 
-# Quiet unless it fails: then its whole output is shown.
+# Quiet unless it fails: then its whole output is shown. The test frameworks are hidden from
+# CMake, so that a player's build that came to need them fails here, not on a player's machine.
 out=$(cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIB_TESTS=OFF \
   -DNIB_WERROR=OFF -DNIB_SANITIZE= -DNIB_HARDENED=ON -DNIB_DEBIAN_LAYOUT=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DCMAKE_INSTALL_PREFIX=/usr 2>&1) || { echo "$out" >&2; exit 1; }
 cmake --build "$build" -j "$jobs"
 out=$(cd "$build" && cpack --config CPackConfig.cmake 2>&1) || { echo "$out" >&2; exit 1; }
