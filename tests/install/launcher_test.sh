@@ -5,7 +5,7 @@
 # started in and ends (the real game is played in installed_test.cpp). STARTS first starts at
 # once (50 by default) must all succeed; a start killed while filling leaves nothing a later
 # start keeps; a folder filled by earlier launchers keeps the player's files; a failed start
-# from the desktop shows its reason in a dialog.
+# from the desktop shows its reason in a dialog, which holds up no other start.
 set -euo pipefail
 root=${1:?usage: launcher_test.sh ROOT [STARTS]}
 starts=${2:-50}
@@ -111,5 +111,22 @@ grep -qxF "$message" "$work/stderr.txt" || fail "standard error lacks the reason
 grep -qx -- --error "$work/dialog.txt" 2>/dev/null && grep -qxF -- "--text=$message" "$work/dialog.txt" ||
   fail "no error dialog with the reason: $(cat "$work/dialog.txt" 2>/dev/null)"
 
+# A start whose copy fails shows its dialog until the player answers; another start meanwhile
+# fills the folder and goes on without waiting for that answer.
+home=$work/answer
+mkdir -p "$home" "$work/stuck"
+printf '#!/bin/sh\necho "no room" >&2\nexit 1\n' >"$work/stuck/cp"
+printf '#!/bin/sh\ntouch "%s/shown"\nwhile [ ! -e "%s/answered" ]; do sleep 0.05; done\n' \
+  "$work/stuck" "$work/stuck" >"$work/stuck/zenity"
+chmod +x "$work/stuck/cp" "$work/stuck/zenity"
+env -i PATH="$work/stuck:/usr/bin:/bin" DISPLAY=:99 HOME="$home" "$launcher" </dev/null >/dev/null 2>&1 &
+stuck=$!
+for _ in $(seq 200); do [[ -e $work/stuck/shown ]] && break; sleep 0.05; done
+[[ -e $work/stuck/shown ]] || fail "the start whose copy failed showed no dialog"
+out=$(env -i PATH=/usr/bin:/bin HOME="$home" timeout 20 "$launcher" 2>&1) ||
+  fail "a start beside an open dialog did not go on: $out"
+touch "$work/stuck/answered"
+wait "$stuck" || true
+
 ((failures == 0)) || exit 1
-echo "the launcher: $starts simultaneous first starts, a killed start, an earlier folder, a dialog"
+echo "the launcher: $starts simultaneous first starts, a killed start, an earlier folder, dialogs"
