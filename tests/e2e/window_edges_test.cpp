@@ -61,6 +61,7 @@ int runWithoutDisplay(const std::string& binary, const fs::path& workDir, const 
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
+    unsetenv("XDG_RUNTIME_DIR");  // as over ssh, or on a machine without a desktop
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const char* asan = getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
@@ -83,8 +84,8 @@ TEST_F(WindowEdges, WithoutADisplayBothProgramsStopAtOnceAndSayWhy) {
     const fs::path err = dir / "stderr.txt";
     const int code = runWithoutDisplay(binary, dir, err);
     EXPECT_GT(code, 0) << "no error exit (-1: still running after 15 s)";
-    const std::string text = fileText(err);
-    EXPECT_NE(text.find("Cannot open the window: no display"), std::string::npos) << text;
+    // The reason alone: no complaint of the libraries SDL tried on the way.
+    EXPECT_EQ(fileText(err), "Cannot open the window: no display (DISPLAY is not set)\n");
   }
 }
 
@@ -134,10 +135,10 @@ TEST_F(WindowEdges, AMissingFileIsShownInTheWindowUntilAKey) {
   }
 }
 
-// A player's machine without a sound card or a desktop session: SDL probes every sound driver
-// and the system libraries complain about what they cannot find, none of which a player can act
-// on. Standard error holds the program's own error and nothing else.
-TEST_F(WindowEdges, WithoutSoundOrSessionStandardErrorHoldsOnlyTheProgramsOwnError) {
+// A player's machine without a sound card: SDL probes every sound driver and alsa-lib complains
+// about the card it cannot find, which a player cannot act on. Standard error holds the
+// program's own error and nothing else.
+TEST_F(WindowEdges, WithoutASoundCardStandardErrorHoldsOnlyTheProgramsOwnError) {
   struct Row {
     const char* binary;
     const char* title;
@@ -152,9 +153,8 @@ TEST_F(WindowEdges, WithoutSoundOrSessionStandardErrorHoldsOnlyTheProgramsOwnErr
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     fs::remove(dir / r.removed);
     x.captureStderr((dir / "stderr.txt").string());
-    // Every sound driver SDL has, not the tests' silent one; a runtime folder that is no path.
-    x.launch(r.binary, dir.string(), (dir / "stdout.txt").string(),
-             {{"SDL_AUDIODRIVER", ""}, {"XDG_RUNTIME_DIR", ""}});
+    // Every sound driver SDL has, not the tests' silent one.
+    x.launch(r.binary, dir.string(), (dir / "stdout.txt").string(), {{"SDL_AUDIODRIVER", ""}});
     const Window w = x.waitForWindow(r.title, 20000);
     ASSERT_NE(w, 0u) << "no window";
     x.grabWhen(w, [](const Screenshot& shot) {
