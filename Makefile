@@ -1,10 +1,13 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Front door of the build. CMake does the work; these targets also install what is missing.
 #   make play   set up, build, start the game      make test   set up, build, run every test
 #   make edit   start the editor                   make bench  print the performance figures
 #   make fuzz   run every fuzz target longer (FUZZ_SECONDS each, 300 by default)
 #   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
-#   make install   install under PREFIX (/usr/local), into DESTDIR when given
-#   make package   build the Debian package into build/package
+#   make install   install under PREFIX (/usr/local), into DESTDIR when given; make uninstall
+#   make package   build the Debian package into build-package/package
+# Playing, installing and packaging need only the player's set-up: no test tool is installed
+# and no test is built.
 
 SANITIZE ?=
 comma := ,
@@ -18,35 +21,45 @@ DATA := $(BUILD)/data
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
 DESTDIR ?=
-# What playing needs: the two programs and the data set (with the tool that makes it).
-PLAY_TARGETS := nibblotgame leveledit make_dataset dataset
+# What is installed is built apart from the developer's build: optimised, hardened, stripped.
+INSTALL_BUILD := build-install
+PACKAGE_BUILD := build-package
 
 # CMake's own progress lines are the build output; the sub-makes' directory lines are noise.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build build-play play edit test bench fuzz clean install package
+.PHONY: all setup configure build build-play play edit test bench fuzz clean install uninstall \
+        package
+
+# Which Debian packages a target needs: playing (and installing) needs only the compiler, the
+# libraries and the fonts; the tests need the rest.
+SETUP := test
+play edit build-play install: SETUP := play
+package: SETUP := package
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
-# up a new build folder turns -Werror off, so that a newer compiler's new warnings cannot stop the
-# game. A folder already set up keeps its choice, so that alternating make play and make test
-# rebuilds nothing; make test, make build and the rest set -Werror on.
-WERROR := -DNIB_WERROR=ON
-play edit: WERROR := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF)
+# up a new build folder turns -Werror and the tests off, so that a newer compiler's new warnings
+# cannot stop the game and no test framework is needed. A folder already set up keeps its
+# choice, so that alternating make play and make test rebuilds nothing; make test, make build
+# and the rest set both on.
+CONFIG := -DNIB_WERROR=ON -DNIB_TESTS=ON
+play edit build-play: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
 
 all: build
 
 setup:
-	@bash tools/setup-deps.sh
+	@bash tools/setup-deps.sh $(SETUP)
 
 # Quiet unless it fails: then its whole output is shown.
 configure: setup
-	@out=$$(cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(WERROR) 2>&1) || { echo "$$out" >&2; exit 1; }
+	@out=$$(cmake -S . -B $(BUILD) -DNIB_SANITIZE=$(SANITIZE) $(CONFIG) 2>&1) || { echo "$$out" >&2; exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# One target, so that one parallel build makes everything playing needs.
 build-play: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target $(PLAY_TARGETS)
+	@cmake --build $(BUILD) -j $(JOBS) --target playable
 
 play: build-play
 	@cd $(DATA) && ../nibblotgame
@@ -63,11 +76,21 @@ bench: build
 fuzz: build
 	bash tests/fuzz/run.sh $(BUILD) $(FUZZ_SECONDS)
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Only what is installed, without -Werror, with the hardening flags; installed stripped (the
+# programs with their debug info stay in $(INSTALL_BUILD)). The folder's install_manifest.txt
+# is what make uninstall removes.
+install: setup
+	@out=$$(cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIB_TESTS=OFF \
+	  -DNIB_WERROR=OFF -DNIB_SANITIZE= -DNIB_HARDENED=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)" 2>&1) || \
+	  { echo "$$out" >&2; exit 1; }
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip
 
-package: build
-	cd $(BUILD) && cpack --config CPackConfig.cmake
+uninstall:
+	@cmake -DMANIFEST=$(INSTALL_BUILD)/install_manifest.txt -DDESTDIR="$(DESTDIR)" -P cmake/uninstall.cmake
+
+package: setup
+	@bash tools/make-package.sh . $(PACKAGE_BUILD) $(JOBS)
 
 clean:
 	rm -rf build build-*

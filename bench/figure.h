@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One line of the figures table that `make bench` prints at its end (bench/run.sh collects them).
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Prints the benchmark figures. The soak runs need an X display; without one they run on a
 # private Xvfb server. The game and editor soaks run once per way of presenting frames
 # (NIBBLOT_PRESENTER), each beside the floor program measured in the same run.

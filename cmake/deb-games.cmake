@@ -1,6 +1,17 @@
-# Run by CPack on the staged package: Debian keeps the programs of a game in /usr/games. The
-# launchers find the data set at ../share from either folder.
-file(GLOB NIB_STAGED_BIN_DIRS LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin")
-foreach(bin ${NIB_STAGED_BIN_DIRS})
-  file(RENAME ${bin} ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/games)
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Run by CPack on the staged package before it is packed: the compiler's version notes are no
+# part of a program, and Debian drops them; every file is dated by SOURCE_DATE_EPOCH, so that
+# two builds of one commit pack the same bytes.
+file(GLOB_RECURSE NIB_STAGED_FILES LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(staged ${NIB_STAGED_FILES})
+  file(READ ${staged} head LIMIT 4 HEX)
+  if(head STREQUAL "7f454c46")
+    execute_process(COMMAND objcopy --remove-section=.comment --remove-section=.note ${staged}
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
 endforeach()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY} -exec touch -h
+                          -d @$ENV{SOURCE_DATE_EPOCH} {} +
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every C++ file of the repository as clang-format writes it with the repository's .clang-format;
 # prints the first differences of each file that is not and exits 1. Usage: ROOT.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The layer rule as a check: which folder may include which, and who may include the device
 # libraries. Prints each include that breaks it as file:line and exits 1; usage: ROOT.
 set -euo pipefail

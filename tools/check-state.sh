@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Program-wide state as a build fact: lists the mutable objects with static storage that the
 # libraries define (from their symbols: data and bss, not read-only data) and checks each against
 # the table of resets. Names each object missing from the table, each row that names no object,

@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the data set and the tests need, when some are missing.
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Installs the Debian packages one of the build's uses needs, when some are missing; usage:
+#   setup-deps.sh play      building and playing (make play, make edit, make install)
+#   setup-deps.sh package   the same and the Debian package tools (make package)
+#   setup-deps.sh test      everything the tests, the sanitizers and the validators need too
 # As root it calls apt-get directly, otherwise through sudo when there is one; failing both it
 # prints the one command to run and stops.
 set -euo pipefail
 
-packages=(
+# The compiler and the libraries of the two programs, and the fonts the data set is made from.
+play=(
   g++ make cmake pkg-config gzip
-  libsdl2-dev libx11-dev libxtst-dev libadplug-dev
-  libgtest-dev libbenchmark-dev
+  libsdl2-dev libx11-dev libadplug-dev zlib1g-dev
   console-setup-linux unifont
+)
+package=(dpkg-dev file)
+test=(
+  libxtst-dev
+  libgtest-dev libbenchmark-dev
   xvfb xdotool
   libgl1-mesa-dri
-  zlib1g-dev desktop-file-utils appstream lintian dpkg-dev groff-base
+  desktop-file-utils appstream lintian groff-base
   clang libclang-rt-14-dev clang-format
 )
+case "${1:-test}" in
+  play) packages=("${play[@]}") ;;
+  package) packages=("${play[@]}" "${package[@]}") ;;
+  test) packages=("${play[@]}" "${package[@]}" "${test[@]}") ;;
+  *)
+    echo "usage: setup-deps.sh [play|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

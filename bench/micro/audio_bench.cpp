@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of the FM music: one second of music and sample voice through the mixer, and how long the
 // program thread's sound calls take while another thread renders without pause.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of drawing the whole editor screen (redrawEditor) on the headless planar frame, in both
 // views, over a maze that uses every symbol.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The micro benchmarks' main: the usual console report, then the figures-table lines taken from
 // the runs that the table shows.
 #include <benchmark/benchmark.h>

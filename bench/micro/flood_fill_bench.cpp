@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of one distance-map build: the worst maze (one corridor through as many cells as the grid
 // holds) and an open one.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cost of turning the shown frame into pixels, the CPU part of every present.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A game level with nine real actors (eight Mousnters of the three kinds and Nibblot) on the
 // headless machine: ticks per second with the clock's waits free, and the wall time of single
 // ticks, mean and worst, the hunt map's rebuild among them.

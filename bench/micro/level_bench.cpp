@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ticks per second of a headless level with nine walking actors: the virtual clock makes the
 // 1 ms waits free, so what is measured is the logic, drawing and the hunt-map builds alone.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Soak run of the real editor in its window: CPU while it idles on its screen (the cursor marks
 // blinking) and while an arrow key is held (30 repeats a second), then Alt-X typed on the X
 // server ends it. Figures only; it never fails. Needs an X display and the data directory (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The floor the window figures are set against: a bare SDL program that streams a 320 x 200
 // texture to a window of the given size 70 times a second with SDL's default renderer. Its CPU
 // share, measured in the same run as the real programs, tells what presenting costs on this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Soak run of the real game in its window: time from start to the start-up screen; CPU share on
 // the start-up text screen, the level-number screen, in play and in the pause; ticks and presents
 // per second in play with their spread; the input latency from a key event reaching the backend

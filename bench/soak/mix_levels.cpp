@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mix_levels DATA_DIR: the balance of the sound. The whole game plays headless for a minute of
 // its virtual clock, steered by a fixed stream of keys (arrows, now and then F12 to move on, so
 // that level numbers roar and levels start), and the mixer's meters give the loudness of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clocks the soak runs read: wall time and CPU time of the process and of one thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Soak run of the real window backend: prints tick rate and CPU of the 1 ms game loop, the cost
 // and spread of presenting frames, the latency from a key pressed on the X server to KeyState,
 // and CPU while waiting for a key. Figures only; it never fails. Needs an X display.

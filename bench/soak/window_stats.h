@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the soaks measure of the window: a window observer that keeps every figure for the end.
 #pragma once
 

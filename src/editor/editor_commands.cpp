@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key tables and the commands. The full-code table is tried first, in its order; a key that
 // matches none of it is tried by its character code alone.
 #include "editor/editor_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor's command loop: BIOS key codes matched against the two key tables, each command
 // with exactly its redraws.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The planar mode on the display model and the primitives drawn through putPixelProc.
 #include "editor/editor_draw.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor's 640 x 400 planar screen: its mode, its three pixel writers and the drawing
 // primitives (lines, filled rectangles, bevelled panels), all through putPixelProc.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help screen in the editor's own panels, colours and font, its lines from the key tables.
 #include "editor/editor_help.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help screen: every key of the editor and what it does, over the whole screen until a key.
 #pragma once
 

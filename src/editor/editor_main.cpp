@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and shut-down of the editor around its command loop.
 #include "editor/editor_main.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level editor program: start-up, the command loop, shut-down.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Preview and test play: the game's mode, the world 1 resources loaded at start-up, and back.
 #include "editor/editor_play.h"
 

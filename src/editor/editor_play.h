@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Leaving the editor screen for the game's 320 x 200 mode: the preview of the current level as
 // the game draws it, and one test play of it with the game's own level, Nibblot and Mousnters.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor screen's elements, drawn with the primitives and the world's tile pictures.
 #include "editor/editor_screen.h"
 

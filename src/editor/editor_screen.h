@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every element of the editor screen at its place and in its colours: the frame and panels, the
 // maze view in schematic or picture form, the cell information, counts, names, mode labels, the
 // cursor marks and the tile palette row, and the whole-screen redraw.

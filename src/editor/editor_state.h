@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the editor edits with: the cursor, the two modes, the shown level, the current tile, the
 // file name and the one-maze clipboard.
 #pragma once

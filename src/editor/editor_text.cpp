@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Font capture and save, glyph drawing and the input field.
 #include "editor/editor_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor's text: the 8 x 16 font of the text screen, captured at start-up and written to
 // "dos.fnt", opaque glyphs and lines on the planar screen, and the one-line input field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // leveledit: the level editor in its window.
 #include "editor/editor_main.h"
 #include "host/sdl/sdl_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level-number and world-change screens and the pause.
 #include "game/between_screens.h"
 

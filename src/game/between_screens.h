@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screens between levels (the level number, the change to the second world) and the pause.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The closing band that stays on the text screen (and the terminal) when the game ends.
 #include "game/closing_screen.h"
 

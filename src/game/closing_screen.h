@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The end of the game: music off, back to the text screen, the closing band.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys of play as the player knows them. The world acts on their scan codes (Nibblot on the
 // steering keys, the run loop on the rest); this table names them, and the tests hold both the
 // world's code and the player's guide to it.

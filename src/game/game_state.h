@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the game program keeps between its screens: the black and start palettes, the start
 // picture, and where the level sequence stands.
 #pragma once

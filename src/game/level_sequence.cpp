@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level sequence: world change, level number, the level built, attempts until cleared or quit.
 #include "game/level_sequence.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ten levels in order: each one played until Nibblot clears it, Esc ending the game.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nibblotgame: the game in its window.
 #include "game/startup.h"
 #include "host/sdl/sdl_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's main routine: the start-up text screen, then the levels, then the closing screen.
 #include "game/startup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // WriteLine on top of the text-cell service.
 #include "game/write_line.h"
 

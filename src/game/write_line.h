@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Lines of text on the 80 x 25 text screen, as the game's start-up and closing screens write them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Mixing the sample voice and the FM music; the music player's updates fall on exact samples.
 #include "host/audio_mixer.h"
 

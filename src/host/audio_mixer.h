@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's sound: the sound card's one sample voice and the FM music, mixed into the one
 // audio output. The program thread gives commands; the device (the SDL audio callback, or the
 // headless backend) renders. Commands never wait for a render in progress.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Rendering the shown frame to pixels; no device code, so tests can look at the pictures.
 #include "host/frame_render.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a monitor shows of the display: the mode's memory turned into 32-bit pixels, as the VGA
 // drew it (the text screen in 9-dot cells with blinking, the frames through the DAC).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // AdPlug's HSC player on the Nuked OPL emulator, loaded from a block in memory and repeating the
 // module until it is replaced or stopped.
 #include "host/hsc_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Set-1 scan codes by USB HID usage, the US 101/102-key layout by position.
 #include "host/key_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Physical keys, named by their USB HID usage, as the set-1 scan-code bytes a PC keyboard sends.
 // Every device backend turns its key events into bytes here, so the host's keyboard layout never
 // matters and all backends send the same bytes for the same key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the 4:3 picture goes in a window of any size, and the whole-number scale of the sharp
 // first step (nearest-neighbour to the next whole multiple, then linear to the window).
 #pragma once

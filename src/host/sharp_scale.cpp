@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sharp scaler: blend taps per output column and row, changed rows found by comparing the
 // source with the one drawn before.
 #include "host/sharp_scale.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sharp 4:3 picture drawn on the CPU: each source pixel becomes a whole block of output
 // pixels, and only the output rows and columns that straddle two source pixels are blended. The
 // same picture as scaling nearest-neighbour to the next whole multiple and then linearly to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host's available memory, from the kernel's own estimate.
 #include "host/system_memory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How much memory the host has free for this program right now.
 #pragma once
 

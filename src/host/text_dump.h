@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text screen a program leaves behind, as UTF-8 lines for standard output.
 #pragma once
 

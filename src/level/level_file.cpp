@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading and writing level and maze files. Readers fill a temporary first, so the set changes
 // whole or not at all.
 #include "level/level_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level file (a whole LevelSet behind a fixed header) and the editor's maze file (one
 // MazeGrid). Both are plain byte images; failures after a file is open throw RuntimeError.
 #pragma once

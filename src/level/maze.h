@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The maze grid and its tile codes, the level record and the program's set of ten levels.
 // All of them are byte images of the level file, so their sizes are fixed.
 #pragma once

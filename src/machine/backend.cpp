@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every backend shares: the time of day from the host's clock.
 #include "machine/backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device side of the machine: a clock, key bytes in, frames out. Implemented by the device
 // backends in src/host: the SDL2 window (host/sdl) and the headless stand-in for tests
 // (host/headless).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 101-key PC BIOS keyboard handler and its read services, modelled on the BIOS data area.
 #include "machine/bios_keyboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC BIOS side of the keyboard: what its INT 09h handler makes of each scan-code byte (shift
 // flags, type-ahead buffer of scan x 256 + character codes) and what INT 16h reads back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bit tests on the 16-bit words the DOS program worked in.
 #pragma once
 

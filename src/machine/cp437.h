@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The IBM PC character set (code page 437) as Unicode, and UTF-8 encoding of the result.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display model's mode sets and the VGA's default colour table.
 #include "machine/display.h"
 

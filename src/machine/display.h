@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display model: what the VGA held. Screen services write it; the backend presents it.
 #pragma once
 

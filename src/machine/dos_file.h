@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checked file services: the only place that opens files. A failure throws RuntimeError with the
 // system's error code (100 for a short read, 101 for a short write).
 #pragma once

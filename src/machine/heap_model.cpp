@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The heap model behind safeAlloc: the host's free memory, or limits a test set, less the bytes of
 // the blocks alive.
 #include "machine/heap_model.h"

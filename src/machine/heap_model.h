@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Allocation that answers null instead of failing, against a model of the free heap.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's sync points and the active-machine registry.
 #include "machine/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC the programs run on, as plain data: display, keyboard port and BIOS keyboard, clock.
 // Every wait of the program passes through here, so key bytes are delivered, frames published at
 // retraces and a window close noticed in one place.

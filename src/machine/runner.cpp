@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program runner shared by the window and the headless backend.
 #include "machine/runner.h"
 

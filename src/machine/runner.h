@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a program on a machine and turns the ways it can end into an exit code and the text the
 // user is left with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two ways a program run ends early: a run-time error stop and a quit request.
 #pragma once
 

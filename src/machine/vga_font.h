@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8x16 glyphs of the PC character set as a VGA draws them, made at build time.
 #pragma once
 

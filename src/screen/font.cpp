@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Glyph and string drawing through putPixelProc, and the program-wide text state.
 #include "screen/font.h"
 

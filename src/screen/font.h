@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8x8 game font and the text drawn with it on the graphics screen: two-colour text (ink and
 // paper) and pattern text (set pixels only, each in its own colour).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's keyboard interrupt, chained in front of the BIOS handler of the machine.
 #include "screen/keyboard.h"
 

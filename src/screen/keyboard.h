@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which keys are held: the game's own keyboard interrupt and the table it keeps; the BIOS key
 // services for reading keys as characters while that interrupt is removed.
 #pragma once

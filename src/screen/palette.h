@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The colour table (DAC) and the palette operations built on it: loads, fades, rotation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CEL pictures: reading them whole and checked, drawing them pixel by pixel.
 #include "screen/picture.h"
 

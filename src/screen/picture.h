@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // 256-colour pictures from CEL files: an 800-byte head (32-byte header, 768-byte palette) and the
 // pixels, row by row. Loading, drawing through putPixelProc, releasing, and reading the palette.
 #pragma once

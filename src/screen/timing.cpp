@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The delay runs on the machine's clock, which is real time in the programs and virtual in tests.
 #include "screen/timing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frame, text and retrace services on the machine's display model.
 #include "screen/video.h"
 

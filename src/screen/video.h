@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphics frame, the text screen, the retrace waits and the replaceable pixel writer.
 #pragma once
 

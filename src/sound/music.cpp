@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FM music: modules of the music table handed to the HSC player, faded and stopped through the
 // machine's audio mixer.
 #include "sound/music.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FM music: HSC modules kept whole in memory, started, faded and stopped on the FM chip.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound effects: WAV files of a fixed 44-byte layout read into records and started on the
 // machine's one sample voice at the rate the sound card's time constant gives.
 #include "sound/sound_effects.h"

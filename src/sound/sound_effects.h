@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sampled sound effects: WAV files read into sound records, played on the sound card's voice.
 #pragma once
 

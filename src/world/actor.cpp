@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Grid movement of actors: the per-tick routine, pixel steps with the hand-over between cells,
 // the edge wrap, and painting the square with the maze showing through.
 #include "world/actor.h"

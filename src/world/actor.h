@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The base of everything that walks the maze: a cell and a pixel offset from its centre, move and
 // animation periods, a heading, state bits, the tile codes it may enter, and the per-tick routine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The bonus item's life on the maze and its grey phase, and the power-mode palette rotation.
 #include "world/bonus.h"
 

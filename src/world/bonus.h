@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Objects of the level's two slots: the bonus lying on Nibblot's home cell with its grey phase,
 // and the palette rotation of power mode; both change worldPalette and share one saved copy.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each module owns its state and its reset; this is the one list of them.
 #include "world/core_state.h"
 

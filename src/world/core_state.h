@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program-wide state below the two programs, in one reset: the machine services (keyboard,
 // pixel writers, heap model, text), the world resources and the sound card, the level set, and
 // the world's maps, random generator, pause hook and saved palette.

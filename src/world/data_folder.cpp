@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data set's names and the wrong-folder hint.
 #include "world/data_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the programs tell a user who started them away from their data set.
 #pragma once
 

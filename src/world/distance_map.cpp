@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Breadth-first flood fill over the maze, and the program's two maps.
 #include "world/distance_map.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Distance maps: for every cell, how many steps it lies from a target, counted through the cells
 // of a passable set. Mousnters walk them downhill, home when eaten and toward Nibblot when hunting.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Building the game's level and its bonus roll.
 #include "world/game_level.h"
 

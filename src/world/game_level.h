@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's own level: built from a record of the level set with its Mousnters and Nibblot, and
 // rolling for bonus items.
 #pragma once

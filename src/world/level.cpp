@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level object: its actor list and slots, the maze scan and drawing, and the run loop that
 // plays one attempt tick by tick.
 #include "world/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The running state of one level: the actors it owns and steps, the maze it plays on, the homes,
 // the food count, the tick counter, the bonus timer and the two slots; and the run loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Mousnters' construction, contact test, eaten bookkeeping and the three ways of choosing a
 // heading.
 #include "world/mousnter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three Mousnter kinds: Normal ones wander, Chase ones close in on a nearby Nibblot (and run
 // from it in power mode), Hunt ones walk the hunt map; an eaten one walks the home map as eyes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Nibblot: keyboard steering at cell centres, eating, and the power mode's timer, speeds,
 // colours, sounds and tunes.
 #include "world/nibblot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The player's actor: steered from the keyboard, eats Food, Crackers and the bonus, and runs the
 // power mode that slows the Mousnters, shimmers the colours and plays the fight tune.
 #pragma once

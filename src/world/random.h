@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's one random generator: random(n) for the bonus timer, the bonus roll, the
 // Mousnters' construction and wandering, and the choice of tunes. Seeded by the caller.
 #pragma once

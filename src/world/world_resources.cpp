@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // World resources: loading in the fixed order, release, the tile table and tile drawing.
 #include "world/world_resources.h"
 

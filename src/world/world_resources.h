@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The resources of a graphic world (palette, tile images, background pictures, sounds, music),
 // their loading and release, and the drawing of one 10 x 10 tile.
 #pragma once

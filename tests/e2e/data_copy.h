@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data set as the end-to-end tests use it: a scratch copy for one test (the programs read
 // and write their current folder), its files' bytes and its palettes' window colours.
 #pragma once

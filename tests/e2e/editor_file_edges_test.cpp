@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real leveledit in a real window against files at the edges: a FIFO where a level file or
 // its font should be, a write-protected level file, one with its own mode and owner, a symlink,
 // and a file size limit. The editor never hangs, says why on its input row, and leaves the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real leveledit in a real window: a level built with keys, saved with F2 and checked byte by
 // byte after Alt-X; then loaded back with F3 in a second run and seen on the screen.
 #include <gtest/gtest.h>

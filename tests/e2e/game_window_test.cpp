@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real nibblotgame in a real window: the start-up screen, a level number, play, Esc and the
 // closing band kept until a key; a resized window; a window close; the sound of a level through
 // SDL's disk driver.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ways the window presents frames (NIBBLOT_PRESENTER: the CPU into the window surface,
 // OpenGL, the SDL renderer) show the same screens of the real programs, and the picture stays
 // sharp and 4:3 at the usual window sizes and in full screen (Alt+Enter).

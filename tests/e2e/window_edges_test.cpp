@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The edges around play, with the real programs: no display at all, a missing data file shown in
-// the window until a key, and Alt+Enter on an X server without a window manager (Xvfb has none).
+// the window until a key, a machine without sound, and Alt+Enter on an X server without a window
+// manager (Xvfb has none).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -59,6 +61,7 @@ int runWithoutDisplay(const std::string& binary, const fs::path& workDir, const 
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
+    unsetenv("XDG_RUNTIME_DIR");  // as over ssh, or on a machine without a desktop
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const char* asan = getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
@@ -81,8 +84,8 @@ TEST_F(WindowEdges, WithoutADisplayBothProgramsStopAtOnceAndSayWhy) {
     const fs::path err = dir / "stderr.txt";
     const int code = runWithoutDisplay(binary, dir, err);
     EXPECT_GT(code, 0) << "no error exit (-1: still running after 15 s)";
-    const std::string text = fileText(err);
-    EXPECT_NE(text.find("Cannot open the window: no display"), std::string::npos) << text;
+    // The reason alone: no complaint of the libraries SDL tried on the way.
+    EXPECT_EQ(fileText(err), "Cannot open the window: no display (DISPLAY is not set)\n");
   }
 }
 
@@ -126,6 +129,41 @@ TEST_F(WindowEdges, AMissingFileIsShownInTheWindowUntilAKey) {
               std::string::npos);
     EXPECT_EQ(fileText(dir / "stdout.txt").find("Runtime error"), std::string::npos)
         << "the error line belongs to standard error only";
+    for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
+      if (e.path().filename() == r.removed) fs::copy_file(e.path(), dir / r.removed);
+    }
+  }
+}
+
+// A player's machine without a sound card: SDL probes every sound driver and alsa-lib complains
+// about the card it cannot find, which a player cannot act on. Standard error holds the
+// program's own error and nothing else.
+TEST_F(WindowEdges, WithoutASoundCardStandardErrorHoldsOnlyTheProgramsOwnError) {
+  struct Row {
+    const char* binary;
+    const char* title;
+    const char* removed;
+  } rows[] = {
+      {NIB_GAME_BINARY, GameTitle, "SCREEN.CEL"},
+      {NIB_EDITOR_BINARY, EditorTitle, "WORLD1.PMP"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.binary);
+    X11Session x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    fs::remove(dir / r.removed);
+    x.captureStderr((dir / "stderr.txt").string());
+    // Every sound driver SDL has, not the tests' silent one.
+    x.launch(r.binary, dir.string(), (dir / "stdout.txt").string(), {{"SDL_AUDIODRIVER", ""}});
+    const Window w = x.waitForWindow(r.title, 20000);
+    ASSERT_NE(w, 0u) << "no window";
+    x.grabWhen(w, [](const Screenshot& shot) {
+      return countPixels(shot, textArea(shot, 0, 0, 80, 25), grey) > 200;
+    });
+    x.typeKey(w, "space");
+    EXPECT_EQ(x.waitForExit(20000), 2);
+    EXPECT_EQ(fileText(dir / "stderr.txt"),
+              std::string("Runtime error 2: open ") + r.removed + ": No such file or directory\n");
     for (const auto& e : fs::directory_iterator(NIB_DATA_DIR)) {
       if (e.path().filename() == r.removed) fs::copy_file(e.path(), dir / r.removed);
     }

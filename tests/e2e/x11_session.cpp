@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Xvfb, the program under test and screenshots through Xlib.
 #include "x11_session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A private X server (Xvfb) with the real program in a window on it, for end-to-end tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the 8x8 font reader: the first 2,048 bytes become the font or a short file is refused,
 // and every glyph of the loaded font draws, in both kinds of text.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the hand-over of an HSC module to AdPlug's player. A module isPlayableHscModule accepts
 // must load, and the player must stay inside its tables while it plays. AdPlug is not built with
 // the sanitizers, so its reads are watched another way: the player object sits right in front

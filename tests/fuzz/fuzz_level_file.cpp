@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes both level-file readers, the game's (readLevelSet) and the editor's (loadLevelFile, a
 // maze file or a whole set), on the same bytes: each changes the set exactly as the file says,
 // or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the CEL reader: loadPicture takes the picture the bytes describe or refuses the file,
 // drawPicture draws what was loaded, readPicturePalette takes the 768 palette bytes.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every fuzz target shares: a private folder for the input file (the readers take names),
 // a headless machine for the drawing and sound services, and a check that stops the run.
 #pragma once

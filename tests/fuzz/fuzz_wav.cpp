@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the WAV reader: LoadSound gives the status of the first tag that is wrong, status 5 for
 // a data size over 16 MiB, or a record holding the data size and the file's samples (zeros where
 // the file ends early); the record then plays through the mixer. A refused file leaves the record

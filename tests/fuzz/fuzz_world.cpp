@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzzes the world loader: the data set's files in a folder of their own, one of them (the first
 // input byte says which, and which world) replaced by the rest of the input. The world either
 // loads with that file's bytes where they belong or stops with a short read naming that file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes each fuzz target's seed corpus: the data set's files it reads, and small hand-made cases
 // at the edges the readers decide on (sizes one short, wrong tags, headers off by a byte).
 // Usage: make_fuzz_seeds <data folder> <seed folder>

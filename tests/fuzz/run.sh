@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the fuzz targets with clang (beside the main build, which must be built) and runs each
 # for a bounded time on its corpus: the seeds made from the data set plus what earlier runs kept.
 # A crash or a failed check stops with the input saved under <build>/fuzz/artifacts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What `make install` leaves: the data set, the desktop files, the icons and the manual pages
 // checked against the build and the desktop's own validators; the launchers' refusals; and,
 // under Xvfb, the installed game played from the player's own folder and the editor saving
@@ -35,12 +36,23 @@ fs::path root() {
   const char* other = std::getenv("NIB_INSTALLED_ROOT");
   return other && *other ? fs::path(other) : fs::path(NIB_INSTALLED_ROOT);
 }
-// Programs live in bin, or in games as Debian keeps a game.
+// The launchers and tools live in bin, or in games as Debian keeps a game; the programs
+// themselves off PATH, in libexec/nibblot2 or lib/games/nibblot2.
+bool debianLayout() {
+  return !fs::exists(root() / "bin/nibblot2");
+}
 fs::path programs() {
-  return fs::exists(root() / "bin/nibblot2") ? root() / "bin" : root() / "games";
+  return debianLayout() ? root() / "games" : root() / "bin";
+}
+fs::path programDir() {
+  return debianLayout() ? root() / "lib/games/nibblot2" : root() / "libexec/nibblot2";
 }
 fs::path share() {
   return root() / "share";
+}
+// The installed data set: share/nibblot2, or share/games/nibblot2 in the package.
+fs::path installedData() {
+  return debianLayout() ? share() / "games/nibblot2" : share() / "nibblot2";
 }
 
 Bytes readFile(const fs::path& p) {
@@ -96,14 +108,17 @@ class TempDir {
   fs::path path_;
 };
 
+// The whole data set, with the guide among the docs, where the system's documentation is.
 TEST(Installed, TheWholeDataSetIsInstalled) {
-  const fs::path installed = share() / "nibblot2";
-  const std::set<std::string> made = namesIn(NIB_DATA_DIR);
-  ASSERT_FALSE(made.empty());
+  const fs::path installed = installedData();
+  std::set<std::string> made = namesIn(NIB_DATA_DIR);
+  ASSERT_EQ(made.erase("NIBBLOT.DOC"), 1u);
   EXPECT_EQ(namesIn(installed), made);
   for (const std::string& name : made) {
     EXPECT_EQ(readFile(installed / name), readFile(fs::path(NIB_DATA_DIR) / name)) << name;
   }
+  EXPECT_EQ(readFile(share() / "doc/nibblot2/NIBBLOT.DOC"),
+            readFile(fs::path(NIB_DATA_DIR) / "NIBBLOT.DOC"));
 }
 
 TEST(Installed, DesktopEntriesAndMetainfoPassTheValidatorsAndNameInstalledFiles) {
@@ -125,11 +140,25 @@ TEST(Installed, DesktopEntriesAndMetainfoPassTheValidatorsAndNameInstalledFiles)
     }
   }
   EXPECT_EQ(entries, 2) << "the game's and the editor's";
-  // The tree as a software centre reads it: the metainfo with its desktop entry and icon.
-  const Ran tree = run("appstreamcli validate-tree --no-net --no-color '" + root().string() + "'");
-  EXPECT_EQ(tree.status, 0) << tree.output;
-  EXPECT_NE(tree.output.find("metainfo.xml"), std::string::npos) << "no metainfo found\n"
-                                                                 << tree.output;
+  // The tree as a software centre reads it: the metainfo with its desktop entries and icon,
+  // without a single note, pedantic ones included.
+  const fs::path metainfo = share() / "metainfo/org.nibblot2.nibblot2.metainfo.xml";
+  ASSERT_TRUE(fs::exists(metainfo));
+  for (const std::string& what :
+       {"validate-tree --pedantic --no-net --no-color '" + root().string(),
+        "validate --pedantic --no-net --no-color '" + metainfo.string()}) {
+    const Ran check = run("appstreamcli " + what + "'");
+    EXPECT_EQ(check.status, 0) << what << "\n" << check.output;
+    EXPECT_EQ(check.output, "\u2714 Validation was successful.\n") << what;
+  }
+  const std::string text = readText(metainfo);
+  for (const char* launched :
+       {"org.nibblot2.nibblot2.desktop", "org.nibblot2.nibblot2.editor.desktop"}) {
+    EXPECT_NE(text.find(std::string("<launchable type=\"desktop-id\">") + launched),
+              std::string::npos)
+        << launched;
+    EXPECT_TRUE(fs::exists(share() / "applications" / launched)) << launched;
+  }
 }
 
 // A PNG decoded into 8-bit RGBA, with every chunk's checksum checked.
@@ -298,8 +327,12 @@ TEST(Installed, IconsInEveryHicolorSizeShowTheWorldsOwnFigures) {
 
 TEST(Installed, EveryProgramHasAManualPageInSectionSix) {
   int pages = 0;
-  for (const auto& e : fs::directory_iterator(programs())) {
-    const std::string name = e.path().filename().string();
+  std::vector<fs::path> installed;
+  for (const fs::path& dir : {programs(), programDir()}) {
+    for (const auto& e : fs::directory_iterator(dir)) installed.push_back(e.path());
+  }
+  for (const fs::path& program : installed) {
+    const std::string name = program.filename().string();
     SCOPED_TRACE(name);
     const fs::path page = share() / "man/man6" / (name + ".6.gz");
     ASSERT_TRUE(fs::exists(page));
@@ -459,11 +492,19 @@ TEST_F(InstalledGame, PlaysIntoLevelOneFromAnyFolderWithTheUsersOwnCopyOfTheData
       << "no closing band";
 
   const fs::path folder = home / ".local/share/nibblot2";
-  const fs::path installed = share() / "nibblot2";
+  const fs::path installed = installedData();
   ASSERT_TRUE(fs::is_directory(folder));
   for (const std::string& name : namesIn(installed)) {
     EXPECT_EQ(readFile(folder / name), readFile(installed / name)) << name;
+    // What the programs write is the player's own copy; the rest reads the installed file.
+    const bool written = name == "NIBBLOT.VEL" || name == "dos.fnt";
+    EXPECT_EQ(fs::is_symlink(folder / name), !written) << name;
+    if (!written) {
+      EXPECT_EQ(fs::read_symlink(folder / name), fs::canonical(installed / name));
+    }
   }
+  EXPECT_EQ(fs::read_symlink(folder / "NIBBLOT.DOC"),
+            fs::canonical(share() / "doc/nibblot2/NIBBLOT.DOC"));
   EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere")) << "the game wrote where it was started";
 }
 
@@ -472,7 +513,7 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   const fs::path folder = data / "nibblot2";
   const std::vector<std::pair<std::string, std::string>> environment = {
       {"HOME", (tmp.path() / "home").string()}, {"XDG_DATA_HOME", data.string()}};
-  const Bytes installedLevels = readFile(share() / "nibblot2/NIBBLOT.VEL");
+  const Bytes installedLevels = readFile(installedData() / "NIBBLOT.VEL");
   ASSERT_EQ(installedLevels.size(), 6481u);
   const auto colours = e2e::windowColours(fs::path(NIB_DATA_DIR) / "WORLD1.COL");
   const auto rgb = [&colours](std::size_t i) { return colours[i]; };
@@ -506,7 +547,7 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   x.typeKey(window, "alt+x");
   EXPECT_EQ(x.waitForExit(20000), 0);
   ASSERT_EQ(readFile(folder / "NIBBLOT.VEL"), edited) << "the editor did not save there";
-  EXPECT_EQ(readFile(share() / "nibblot2/NIBBLOT.VEL"), installedLevels);
+  EXPECT_EQ(readFile(installedData() / "NIBBLOT.VEL"), installedLevels);
   EXPECT_TRUE(fs::exists(folder / "dos.fnt"));
 
   // The next start keeps the player's file though the installed one is newer, and brings back
@@ -521,7 +562,7 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   EXPECT_EQ(x.waitForExit(20000), 0);
   EXPECT_EQ(readFile(folder / "NIBBLOT.VEL"), edited);
   EXPECT_EQ(fs::last_write_time(folder / "NIBBLOT.VEL"), longAgo);
-  EXPECT_EQ(readFile(folder / "SCREEN.CEL"), readFile(share() / "nibblot2/SCREEN.CEL"));
+  EXPECT_EQ(readFile(folder / "SCREEN.CEL"), readFile(installedData() / "SCREEN.CEL"));
   EXPECT_EQ(readText(folder / "notes.txt"), "mine\n");
   EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere"));
 }

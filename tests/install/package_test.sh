@@ -1,30 +1,53 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD INSTALL_TESTS: the Debian package is built by CPack, lintian finds no
-# error in it, and once unpacked it plays like an installed tree.
+# SPDX-License-Identifier: GPL-2.0-or-later
+# package_test.sh SOURCE WORK INSTALL_TESTS JOBS: the Debian package as make package builds it
+# (a player's build of its own in WORK), lintian finds no tag at all in it, packing it again
+# gives the same bytes, and once unpacked it plays like an installed tree.
 set -euo pipefail
-build=$1
-tests=$2
+source=$1
+build=$2
+tests=$3
+jobs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
+if ! bash "$source/tools/make-package.sh" "$source" "$build" "$jobs" >"$work/make.log" 2>&1; then
+  cat "$work/make.log"
   exit 1
 fi
-deb=$(echo "$work"/out/*.deb)
-[[ -f $deb ]] || { echo "no .deb made"; cat "$work/cpack.log"; exit 1; }
+deb=$(echo "$build"/package/nibblot2_*.deb)
+[[ -f $deb ]] || { echo "no .deb made"; cat "$work/make.log"; exit 1; }
+cp "$deb" "$work/first.deb"
 
 section=$(dpkg-deb -f "$deb" Section)
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $section == games ]] || { echo "section is '$section', not games"; exit 1; }
 [[ $depends == *libsdl2* && $depends == *libadplug* ]] ||
   { echo "the dependencies miss the shared libraries: $depends"; exit 1; }
+ddeb=$(echo "$build"/package/nibblot2-dbgsym_*.ddeb)
+[[ -f $ddeb ]] || { echo "no debug symbols package"; exit 1; }
+cp "$ddeb" "$work/first.ddeb"
+# Its md5sums names the files as installed, as dpkg and debsums read them.
+sums=$(dpkg-deb -I "$ddeb" md5sums)
+if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
+  echo "the debug symbols package lists files it does not install:"
+  echo "$sums"
+  exit 1
+fi
 
-# Errors fail the test; warnings and notes are shown.
+# Any tag fails, pedantic and informational ones too; the overridden ones say why in the package.
 rc=0
-report=$(lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1) || rc=$?
+report=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
+  --tag-display-limit 0 "$deb" 2>&1) || rc=$?
 grep -v 'root privileges' <<<"$report" || true
-((rc == 0)) || { echo "lintian reports errors"; exit 1; }
+((rc == 0)) || { echo "lintian reports tags"; exit 1; }
+
+# Nothing changed: a second make package gives the same bytes.
+bash "$source/tools/make-package.sh" "$source" "$build" "$jobs" >"$work/make.log" 2>&1 ||
+  { cat "$work/make.log"; exit 1; }
+cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
+  { echo "two runs of make package differ"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
-NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='InstalledGame.PlaysIntoLevelOne*'
+NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='Installed.*:Launcher.*:InstalledGame.PlaysIntoLevelOne*'
+bash "$(dirname "$0")/launcher_test.sh" "$work/root/usr" 20

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The include check on a small tree with one fault of each kind: each is reported with its file
 # and line, the check fails, and the includes that keep the rule pass unnamed.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The state check on a small library with a planted global: the object missing from the table,
 # a reset no list calls and a row left over are each named and fail the check, while a listed
 # object, a constant and a correct table pass unnamed.

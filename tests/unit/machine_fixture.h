@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A headless machine made active for one test, with the program-wide state reset.
 #pragma once
 

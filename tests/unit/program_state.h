@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one reset of program-wide state: every module's own reset, for the core, both programs
 // and the key table. Every fixture makes it before and after its test, so that no test sees
 // what another left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh directory for one test, removed afterwards, with helpers to put and read whole files;
 // the program-wide state is reset around it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data set tool: every file the programs read, made from the readable sources in data/.
 #pragma once
 

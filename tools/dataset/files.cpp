@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing the data files and the PNG previews; reading the sources.
 #include <zlib.h>
 

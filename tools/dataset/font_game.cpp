@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8 x 8 game font from the PSF console font (its Unicode table finds each PC character) and
 // the text art of the glyphs the console font has no picture for.
 #include "font_game.h"

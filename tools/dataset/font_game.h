@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8 x 8 game font: the Debian console font's glyphs in PC character order, completed from
 // the text art in data/fonts/.
 #pragma once

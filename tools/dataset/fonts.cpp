@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NIBBLOT.FNT, the 8 x 8 game font, and dos.fnt, the editor's 8 x 16 font: the glyphs the text
 // screen shows. The preview draws all 256 game glyphs with the game's own text drawing.
 #include <algorithm>

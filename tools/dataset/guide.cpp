@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NIBBLOT.DOC, the player's guide the start-up screen points to, from data/doc/nibblot.txt.
 #include "guide.h"
 

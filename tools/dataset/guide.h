@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NIBBLOT.DOC, the player's guide, from its UTF-8 source.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NIBBLOT.VEL: the ten levels compiled from their text sources in data/levels/ by the level
 // tool's compiler, refused when the level check finds an error in one of them.
 #include <cstring>

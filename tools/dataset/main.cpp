@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make_dataset SOURCES OUT PREVIEWS: builds the whole data set, printing how long it took.
 #include <chrono>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three FM tunes: text scores in data/music compiled to HSC modules.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a text score (see data/music/README.md) and laying it out as an HSC module: 128
 // instruments, the order list, then the patterns it plays.
 #include "music_score.h"

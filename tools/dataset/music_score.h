@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text scores for the FM tunes: instruments by register fields, patterns as note names per voice
 // and row, an order list; compiled into HSC modules.
 #pragma once

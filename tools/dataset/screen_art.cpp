@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draws the start picture: every shape is filled from a 16-colour ramp by its lighting, with an
 // ordered dither between neighbouring shades, and outlined in the outline colour.
 #include "screen_art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The start picture drawn from data/screen/: a maze, the title, the plate the level number is
 // written on, Nibblot and the Mousnters.
 #pragma once

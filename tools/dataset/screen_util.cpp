@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Source lines, source errors and frame conversion for the data set makers.
 #include "screen_util.h"
 

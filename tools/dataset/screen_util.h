@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers shared by the start screen, font, sound and level makers: source lines with their
 // numbers, errors that name file and line, and the shown graphics frame as RGB.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound parameter files rendered to 8-bit samples.
 #include "sound_synth.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small synthesiser for the sound effects: voices (tone or noise with pitch glide, envelope,
 // vibrato, tremolo, low-pass) mixed, echoed and scaled to a peak, read from parameter files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The six sound effects, each synthesised from its parameter file in data/sounds/; a copy of
 // each goes to the previews to listen to.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SCREEN.CEL, the start picture behind the "Level number" screen, with its own palette. The
 // preview shows it as the game does: loaded by the game's reader, "Level number 1" on it.
 #include <algorithm>

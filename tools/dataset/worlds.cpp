@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two graphic worlds: palettes (COL), tile images (PMP) and background pictures (CEL), made
 // from the text sources in data/worlds, with previews of each world.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The graphic worlds' sources (palette text, tile text art, background parameters) read into
 // memory, the background designs, and the previews; shared by the worlds_*.cpp files.
 #pragma once

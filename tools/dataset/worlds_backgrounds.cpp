@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The background designs: each turns its parameters into a 320 x 200 picture in palette runs, so
 // that rotating a run in power mode makes the picture flow.
 #include <algorithm>

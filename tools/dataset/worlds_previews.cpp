@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Previews of a world for people to look at: the tiles enlarged on the world's colours, each
 // background, and a sample maze drawn with the game's own tile drawing in the normal, power-mode
 // and grey bonus looks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading the worlds' text sources: palette entries, tile text art and background parameters.
 #include <algorithm>
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The autopilot: a headless backend that, at each wait of the run loop, looks at the level and
 // presses the key of the next step. Decisions fall only where Nibblot reads its keys, at cell
 // centres.

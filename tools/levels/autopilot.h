@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A headless player for play testing levels: it steers Nibblot along the shortest safe path to
 // the nearest Food or Cracker, away from Mousnters when not powered, through the game's own
 // GameLevel and Run on the headless backend.

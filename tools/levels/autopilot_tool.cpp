@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nibblot-autopilot FILE [TICKS [SEED]], callable in-process so tests can run it.
 #include <cstdio>
 #include <cstdlib>

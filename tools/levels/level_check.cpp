@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level check: homes, reachability as the actors move, the Mousnter count, tile codes, food,
 // and the length of the distance maps' paths.
 #include "levels/level_check.h"

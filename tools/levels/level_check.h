@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What would make a level unplayable (errors) or odd (warnings), found before anyone plays it.
 #pragma once
 

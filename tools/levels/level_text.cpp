@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading and writing the text form of levels.
 #include "levels/level_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text form of levels: a counts line and 20 rows of 32 characters, one character per tile
 // code, with escape lines for codes that have no character. Read and written here only.
 #pragma once

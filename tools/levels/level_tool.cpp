@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nibblot-levels: compiles level sources into level files, prints level files as sources, and
 // checks levels. Nothing is written unless the whole input was read.
 #include "levels/level_tool.h"

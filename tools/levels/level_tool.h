@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands of nibblot-levels (build, show, check), callable in-process so tests can run them.
 #pragma once
 

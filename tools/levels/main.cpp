@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nibblot-levels: build, show and check level files (see --help).
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Breadth-first step counts over the maze grid.
 #include "levels/maze_paths.h"
 

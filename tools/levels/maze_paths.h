@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Step counts across a maze: as the actors move (wrapping at the edges) and as the distance maps
 // count (inside the grid only). Shared by the level check and the autopilot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Makes the 8x16 VGA text font of the PC character set from a Linux console font (PSF) and
 // GNU Unifont, as a C++ source defining nib::VgaFont8x16.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless backend: virtual time, scripted keys, captured frames.
 #include "host/headless/headless_backend.h"
 

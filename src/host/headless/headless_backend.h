@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stand-in for devices in tests, tools and benchmarks: a virtual clock that advances only when
 // the program waits, scripted key bytes, and every presented frame kept as a hash.
 #pragma once

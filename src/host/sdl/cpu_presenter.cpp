@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window surface's way to the sharp 4:3 picture.
 #include "host/sdl/cpu_presenter.h"
 

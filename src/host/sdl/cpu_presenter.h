@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draws frames on the CPU straight into the window's own surface: no OpenGL and no renderer, so
 // a machine without a graphics card pays only for the pixels that changed.
 #pragma once

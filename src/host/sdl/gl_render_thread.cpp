@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // OpenGL presentation: the frame as a texture, nearest-neighbour into a whole-multiple
 // framebuffer, then linear into the letterboxed 4:3 picture.
 #include "host/sdl/gl_render_thread.h"

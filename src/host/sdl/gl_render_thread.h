@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Presents frames with OpenGL on a thread of its own, so that waiting for the monitor's vertical
 // blank never holds up the window thread, which then only handles events.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one face of the ways frames reach the window: drawn on the CPU into the window's surface,
 // through an SDL renderer, or with OpenGL on a render thread of its own.
 #pragma once

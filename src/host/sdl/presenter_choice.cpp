@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which way presents: what the machine has, what a frame costs each way, what the user forced.
 #include "host/sdl/presenter_choice.h"
 

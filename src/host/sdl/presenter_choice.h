@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window and the way frames reach it, chosen as it opens: OpenGL on a render thread when a
 // graphics card can beat the CPU, else the CPU into the window's surface, else an SDL renderer.
 // NIBBLOT_PRESENTER=cpu, gl or renderer forces one, for tests and measurements.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draws frames with an SDL renderer on the window thread: the way used when OpenGL is not to be
 // had for a render thread of its own and the window has no surface to draw into.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio output: one SDL audio device whose callback renders the machine's mix.
 #pragma once
 

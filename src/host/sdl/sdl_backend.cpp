@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program thread's waits: a precise sleep for the 1 ms ticks, a blocking wait for keys.
 #include "host/sdl/sdl_backend.h"
 

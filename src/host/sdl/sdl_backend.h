@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program thread's side of the window: its clock, its waits, key bytes in, frames out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Game controller events as key bytes, with the keyboard's typematic repeat for the newest key.
 #include "host/sdl/sdl_gamepad.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gamepads through SDL's game controller API, turned into the keyboard keys they stand for: the
 // D-pad and the left stick are the arrow keys, A is Space, Start is P, Back is Esc. The bytes are
 // the keyboard's own make and break codes, with its typematic repeat, so the programs cannot

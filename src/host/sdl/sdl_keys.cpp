@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL2's modifier and lock state for the key table and the BIOS.
 #include "host/sdl/sdl_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What SDL2 tells about the keyboard, in the terms of the key table and the BIOS. SDL's scancodes
 // are USB HID usages, so they go to the key table as they are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window thread: it opens the window, turns SDL events into key bytes for the program and
 // window changes for the presenters, draws here when no render thread does, and runs the
 // program thread beside it.
@@ -5,8 +6,10 @@
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <sys/prctl.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,6 +67,27 @@ std::string unseenVideoDriver() {
     return "no display (DISPLAY is not set)";
   return std::string("no display could be opened (DISPLAY=") + (x11 ? x11 : "") +
          (wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string()) + ")";
+}
+
+void ignoreWaylandMessage(const char*, va_list) {}
+
+// SDL tries Wayland before the other drivers, and where no Wayland socket can be found (no
+// WAYLAND_DISPLAY path and no XDG_RUNTIME_DIR, as over ssh or on a machine without a desktop)
+// libwayland prints its own complaint before SDL goes on to the next driver or to the error the
+// program reports. Only then is its logging turned off; where Wayland may work it is left alone.
+// The library is looked up at run time, as SDL does, so that the programs do not need it.
+void quietUnreachableWayland() {
+  const auto absolute = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/';
+  };
+  if (absolute("XDG_RUNTIME_DIR") || absolute("WAYLAND_DISPLAY")) return;
+  static void* const wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (wayland == nullptr) return;
+  using SetHandler = void (*)(void (*)(const char*, va_list));
+  // Kept loaded: the handler must outlive every use SDL makes of the library.
+  if (auto* set = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client")))
+    set(&ignoreWaylandMessage);
 }
 
 class Window {
@@ -223,6 +247,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
   // program thread's 1 ms ticks. Drawing on the render thread alone is plenty (a user's own
   // setting wins).
   setenv("LP_NUM_THREADS", "0", 0);
+  quietUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
     return 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs' window: SDL2 shows the display model and feeds key bytes to the machine, while the
 // program runs on a thread of its own, as a DOS program ran beside its interrupts.
 #pragma once

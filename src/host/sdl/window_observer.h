@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hooks that see what the window does, for measurements; the programs pass none and the window
 // runs the same either way. Each hook is called on the thread named beside it and must not block.
 // Times are microseconds of CLOCK_MONOTONIC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window's threads share: key bytes one way, frames the other, the quit flags. The mutex
 // guards everything that is not atomic.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's X error handler.
 #include "host/sdl/x11_errors.h"
 

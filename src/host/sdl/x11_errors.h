@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // X errors the window may ignore. SDL wakes its event wait from other threads by sending an event
 // to the window over a second connection to the X server; a wake sent as the window closes can
 // reach the server after the window is gone. Xlib's default handler would then end the program at

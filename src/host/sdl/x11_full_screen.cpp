@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether a window manager runs, and the full screen made by hand when none does.
 #include "host/sdl/x11_full_screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full screen for the window. Full screen is the window manager's to give; an X server without
 // one ignores the request while SDL goes on as if granted: a cropped, over-scaled picture and no
 // way back. There the window is laid over the whole screen by hand, and put back where it was.

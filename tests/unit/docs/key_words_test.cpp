@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keys the player's guide and the manual pages name, against the programs' own key tables: a
 // key named that no program has fails, and so does a key of a table that the words leave out.
 // The names themselves are checked too, by typing each one on the PC keyboard model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command loop driven by the bytes a keyboard sends: both key tables in their order, the
 // commands with their redraws, the count fields, the clipboard, and the idle loop that sleeps.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The planar frame and the drawing primitives: where a pixel lands, the three writers, lines in
 // every direction, rectangles from either corner, bevels and the clear.
 #include <gtest/gtest.h>

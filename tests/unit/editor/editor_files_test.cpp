@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor's file commands: the name field, saves of the level file and the maze file, the
 // two kinds of load, and failures that leave the editor and its levels as they were.
 #include <gtest/gtest.h>

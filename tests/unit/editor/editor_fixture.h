@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor on a headless machine: tile pictures in known colours,
 // keys typed as the scan-code bytes a keyboard sends, and readers for the planar frame.
 #pragma once

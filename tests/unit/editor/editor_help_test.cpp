@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // F1: the help screen lists every key from the key tables, and any key puts the editor screen
 // back as it was without acting as a command.
 #include "editor/editor_help.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The preview and the test play: the game's frame, the game's own level code, and the editor
 // coming back with its state and its levels as they were.
 #include "editor/editor_play.h"

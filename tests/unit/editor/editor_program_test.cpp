@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole editor program on the headless backend, in a copy of the data set: start-up with the
 // world and the font file, the command loop, Alt-X back to the text mode; a missing "dos.fnt"
 // stops it while the text screen still shows.

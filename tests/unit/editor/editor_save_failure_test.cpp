@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Saves and loads that fail, however they fail, leave the file on disk whole and the levels in
 // memory as they were: a missing folder, a read-only folder, a full file system, a write cut off
 // part-way, a write-protected file, a FIFO, and loads of names that are no level file.

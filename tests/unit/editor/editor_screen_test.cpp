@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor screen on the planar frame: the start-up screen at its documented pixels, the
 // schematic symbols, the palette marks, the blink of the cursor marks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor's text: glyphs drawn opaque from the captured font, the one-line input field, and
 // the font written over the start of "dos.fnt".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game on the headless machine, run in a copy of the data set with every program-wide
 // state of the game and its services back at its start.
 #pragma once

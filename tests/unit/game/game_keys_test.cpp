@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The table of play keys against what the world does with every scan code: a key the world acts
 // on is in the table, and each key in it does what the table says and nothing else does anything.
 #include "game/game_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game on the headless machine: start-up screen, the level sequence with its screens,
 // being caught, Esc, the pause, the closing band, and a failed start.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The balance of the sound over a minute of the real game: music and effects both heard, and
 // nothing at full scale.
 #include <gtest/gtest.h>

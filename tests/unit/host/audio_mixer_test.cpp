@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mix of the sample voice and the music: update timing, fading, resampling, replacing.
 #include "host/audio_mixer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window shows of the display: text cells in 9-dot VGA cells, frames through the DAC.
 #include "host/frame_render.h"
 

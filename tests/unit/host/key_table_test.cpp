@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // HID usages to set-1 bytes: one row per key position, the Print Screen and Pause sequences.
 #include "host/key_table.h"
 

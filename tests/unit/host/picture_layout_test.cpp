@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the 4:3 picture lands in the window and how far the sharp step scales it.
 #include "host/picture_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CPU's sharp 4:3 picture: the same as scaling nearest-neighbour to the next whole multiple
 // and then linearly to the window, the bars left alone, and a redraw that touches only the rows
 // whose source changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text screen written to standard output when a program ends.
 #include "host/text_dump.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Level and maze files: the byte layout, what each reader makes of every kind of file, and saves
 // that never damage the file already there.
 #include "level/level_file.h"

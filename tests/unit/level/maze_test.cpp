@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Tile-code sets and grid layout: who may enter which cell, and where each cell lies in the bytes.
 #include "level/maze.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The BIOS keyboard: key codes per key and shift state, lock keys, the read filters, Alt+keypad
 // entry, Ctrl+Break, Pause, Print Screen and the type-ahead ring.
 #include "machine/bios_keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC character set table and the UTF-8 encoder.
 #include "machine/cp437.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Checked file services: reading, the error each failure reports, and saves that replace a file
 // whole or not at all.
 #include "machine/dos_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running a program: exit codes, run-time errors, quitting.
 #include "machine/runner.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Facts about the built 8x16 font that a glyph taken for the wrong code would break.
 #include "machine/vga_font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 8x8 font: loading, bit order, ink and paper, pattern colours, text runs and the frame edge.
 #include "screen/font.h"
 

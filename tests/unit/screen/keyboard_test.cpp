@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // KeyState and the game's keyboard interrupt in front of the BIOS; the BIOS key services.
 #include "screen/keyboard.h"
 

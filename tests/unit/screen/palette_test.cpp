@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Palette loads, fades and rotation on the DAC.
 #include "screen/palette.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CEL pictures: widths from the file size, refused files, the heap's say, drawing at the edges.
 #include "screen/picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame, the text screen, the retrace waits, the delay and the small utilities.
 #include "screen/video.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Soaks of the whole game under storms of keys: headless for a million ticks (the sanitizer
 // builds run it too), and a short run on the threaded window backend with SDL's dummy video and
 // disk audio drivers, keys pushed as SDL events from another thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FM music on the headless machine: small modules written here, played through AdPlug's HSC
 // player and the mixer, and listened to in the captured output.
 #include "sound/music.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound effects: reading WAV files into records, the card's time constant, and what the voice
 // plays when records are started.
 #include "sound/sound_effects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Grid movement of actors: the pixel steps of a crossing and its timing, the edge wrap, blocked
 // actors, turns only at centres, the direction codes, and painting with the maze showing through.
 #include "world/actor.h"

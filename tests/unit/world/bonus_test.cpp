@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Bonus items and screen effects: the bonus's life on the home cell and its grey phase, the
 // power effect's rotation in each world, the two overlapping in both orders, and what the end of
 // each (or of the level) puts back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program started away from its data set says where it looked and how to start it.
 #include "world/data_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Distance maps: the queue-based fill against a direct sweep per distance on many mazes, and the
 // cases where a wrong fill would send a Mousnter the wrong way.
 #include "world/distance_map.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The game's level: who is listed in which order, and the bonus roll.
 #include "world/game_level.h"
 

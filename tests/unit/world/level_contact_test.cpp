@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Real Nibblot and Mousnters meeting on a corridor: eleven pixel steps a cell at each one's own
 // period, the contact tick in the game's list order and in the editor's, and the hunt map of a
 // game level rebuilt every 2500 ticks across restarts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A golden run: a game level built from a small record plays two attempts on the headless machine
 // with a fixed seed and scripted keys, and what it showed and where everyone stood at chosen ticks
 // is pinned. Any change to a tick's order, a period or a random draw shows up here.

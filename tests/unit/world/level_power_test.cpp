@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Power mode in whole runs of a game level with real Mousnters: the Chase one runs away, the Hunt
 // one comes on and is eaten, its eyes walk home and wait there until power mode is over.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The level object and its run loop: the actor list and its limit, the slots, the maze scan, the
 // result order, the three keys, the bonus timer and the hunt-map builds across restarts.
 #include "world/level.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Mousnters on text mazes with a fixed seed: construction draws, contact, the eaten cycle, the
 // chase sight rules, the hunt map and a Mousnter with nowhere to go.
 #include "world/mousnter.h"

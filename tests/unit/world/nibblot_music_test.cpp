@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Power mode's tunes, heard on the headless machine: which module Nibblot starts with a Cracker and
 // when power ends, whether the card is needed for it, and the exact tick of the fight tune's fade.
 #include <gtest/gtest.h>

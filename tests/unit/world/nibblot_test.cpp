@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Nibblot on small text mazes: the steering table and turns at centres, eating, the end of the
 // level, power mode's timer, speeds, colours and tunes, and the sounds, heard on the headless
 // machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scenario helpers for the game world: mazes written as text, known tile colours, a small test
 // actor, and a level on a headless machine with the world's program-wide state reset.
 #pragma once

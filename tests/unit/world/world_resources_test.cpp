@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // World resources: the tile table, tile drawing over a background, loading a small world written
 // here (memory-short paths and bad files included), the free operations and the heap model.
 #include "world/world_resources.h"

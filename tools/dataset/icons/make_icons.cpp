@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // make_icons SOURCES OUT: the desktop icons of the game and the editor in the hicolor sizes,
 // drawn from the worlds' own tile art: Nibblot with its mouth open for the game, a wall for the
 // editor. Each is the figure cropped to its pixels and blown up by a whole factor, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame hashes golden runs compare: equal for what looks equal, different for any change.
 #include "host/headless/headless_backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key wait with a deadline, on both backends: it ends at the first key byte or at the
 // deadline, whichever comes first, and never by spinning.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Gamepads as the keyboard keys they stand for, driven through SDL's virtual joystick: the
 // mapping, the stick, hot-plugging, the typematic repeat, and a pad in the real window feeding
 // the program's BIOS and KeyState.

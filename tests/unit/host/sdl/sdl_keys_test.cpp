@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL key events reach the key table as they are: scancodes as HID usages, SDL's modifier bits
 // as the table's modifiers, and SDL's lock state for the BIOS.
 #include "host/sdl/sdl_keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window backend's two threads on SDL's dummy video driver: frames published, key events
 // reaching the program in order, the program's end closing the window. Run under ThreadSanitizer
 // in CI.

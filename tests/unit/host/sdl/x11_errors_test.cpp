@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which X errors the window drops: an event sent to a window already gone, and nothing else.
 #include "host/sdl/x11_errors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // NIBBLOT.DOC: the guide's source turned into a DOS text file, and the file in the data set.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three tunes of the data set as the game plays them: modules the player takes, long enough,
 // made of real instruments, and loud, clean and unbroken through the real music code. With
 // NIB_LISTEN set, 70 seconds of each are rendered (and the repeat checked); the WAVs go to the

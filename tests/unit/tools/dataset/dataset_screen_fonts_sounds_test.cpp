@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built start picture, fonts, sound effects and placeholder levels, read by the programs'
 // own loaders: they load, and they look and sound as a player needs them to.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built graphic worlds, read by the game's own loaders: sizes and headers, both worlds
 // loading, transparent sprite rings, the shared colours, and the looks a player depends on
 // (power mode shimmers, walls stand out, backgrounds stay calm, the worlds differ).

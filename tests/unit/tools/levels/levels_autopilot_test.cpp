@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The autopilot plays each of our ten levels for a bounded number of ticks on the game's own
 // Run: the first two must be cleared, and on every level the maze must come out of play as the
 // rules allow (eaten cells empty, nothing else changed, the food count matching the maze).

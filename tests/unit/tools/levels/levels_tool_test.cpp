@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // nibblot-levels on small files written by the test: show and build give the same bytes back,
 // check reports each finding, and bad input gets one line naming the file and line.
 #include <gtest/gtest.h>

@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# make uninstall: removes every file the last make install put there, as its manifest lists
+# them, and the folders of the project's own (named nibblot2) that are left empty. Folders that
+# other software shares (bin, share/applications, ...) stay. The manifest names the files
+# without DESTDIR; the same DESTDIR is given here. Usage: cmake -DMANIFEST=FILE [-DDESTDIR=DIR] -P.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (make install writes it)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(removed 0)
+set(ours)
+foreach(path ${installed})
+  set(path "${DESTDIR}${path}")
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    file(REMOVE "${path}")
+    math(EXPR removed "${removed} + 1")
+  endif()
+  get_filename_component(dir "${path}" DIRECTORY)
+  get_filename_component(name "${dir}" NAME)
+  if(name STREQUAL "nibblot2")
+    list(APPEND ours "${dir}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES ours)
+foreach(dir ${ours})
+  file(GLOB left "${dir}/*" "${dir}/.*")
+  if(IS_DIRECTORY "${dir}" AND NOT left)
+    file(REMOVE_RECURSE "${dir}")
+  endif()
+endforeach()
+message(STATUS "Removed ${removed} installed files")
