@@ -165,9 +165,15 @@ TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
   static std::vector<std::uint8_t> held;
   typed.clear();
   held.clear();
-  std::atomic<bool> started{false}, typing{false};
+  std::atomic<bool> started{false}, typing{false}, unplugged{false};
   std::atomic<std::size_t> heldSeen{0}, typedSeen{0};
   std::thread player([&] {
+    // The window quits SDL once the program returns: a pad call after that would work on freed
+    // joysticks and corrupt the heap, so the program waits for this, however the player ends.
+    struct Unplugged {
+      std::atomic<bool>& flag;
+      ~Unplugged() { flag = true; }
+    } unplug{unplugged};
     waitFor([&] { return started.load(); });
     const int index = attachPad();
     ASSERT_GE(index, 0) << SDL_GetError();
@@ -188,7 +194,7 @@ TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
       ++n;
     }
     SDL_JoystickClose(j);
-    SDL_JoystickDetachVirtual(index);  // unplugged before SDL quits, so nothing of it is left
+    SDL_JoystickDetachVirtual(index);
   });
   const int code = runInWindow("test", [&] {
     setBiosVideoMode(BiosModeGraphics);
@@ -207,6 +213,7 @@ TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
       typed.push_back(biosReadKey());
       typedSeen = typed.size();
     }
+    for (int tick = 0; tick < 20000 && !unplugged; ++tick) delay(1);
     return 0;
   });
   player.join();
