@@ -4,15 +4,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime_error.h"
 
@@ -70,18 +74,57 @@ int openRegular(const std::string& name, int access) {
 }
 
 // Writes every byte to fd: 0, or the error that stopped it (ENOSPC when the disk took no more).
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
+// `done` counts the bytes that went out, also when it stopped.
+int writeAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* done = nullptr) {
   const std::uint8_t* in = bytes.data();
   std::size_t left = bytes.size();
+  int error = 0;
   while (left > 0) {
     const ssize_t put = ::write(fd, in, left);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
+    if (put <= 0) {
+      error = put < 0 ? errno : ENOSPC;
+      break;
+    }
     in += put;
     left -= static_cast<std::size_t>(put);
   }
+  if (done != nullptr) *done = bytes.size() - left;
+  return error;
+}
+
+// Reads the whole of fd from its start into `out`: 0, or the error that stopped it.
+int readAll(int fd, std::vector<std::uint8_t>& out) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;  // shorter than it was a moment ago: keep what is there
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
   return 0;
+}
+
+// The size limit stops a write at its offset whatever the file held before, so a file of
+// `size` bytes must fit under it before the first byte goes out.
+bool fitsSizeLimit(std::uint64_t size) {
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return size <= static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// Advisory, between this program's own runs: released with the descriptor, also when a process
+// dies. Returns false with errno set when the lock is not had.
+bool lockFile(int fd, int how) {
+  int result;
+  do result = ::flock(fd, how);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 std::string folderOf(const std::string& path) {
@@ -163,19 +206,37 @@ int createTemporary(const std::string& target, mode_t mode, std::string& tempNam
 }
 
 // A multiply-linked file is one file under several names: replacing one name would split it,
-// so its bytes are written in place. The growth is reserved first, so a full disk or the size
-// limit stops the save before any old byte is overwritten.
+// so its bytes are written in place, under a lock so that two saves cannot mix theirs. Nothing
+// goes out before the size limit and the disk are known to take the whole file; a write that
+// fails all the same puts the old bytes back.
 void writeInPlace(const std::string& target, const std::string& name,
                   std::span<const std::uint8_t> bytes) {
-  const int fd = openRegular(target, O_WRONLY);
+  // A file this user may write but not read is written as before, without the bytes to put back.
+  bool canRestore = true;
+  int fd = openRegular(target, O_RDWR);
+  if (fd < 0 && errno == EACCES) {
+    canRestore = false;
+    fd = openRegular(target, O_WRONLY);
+  }
   if (fd < 0) fail(errno, "open", name);
   auto abandon = [&](int error) {
     ::close(fd);
     failWrite(error, name);
   };
+  if (!lockFile(fd, LOCK_EX)) {
+    // No locks on this file system: written unguarded, as any other program would.
+  }
+  std::vector<std::uint8_t> old;
+  if (canRestore) {
+    if (const int error = readAll(fd, old); error != 0) {
+      ::close(fd);
+      fail(error, "read", name);
+    }
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) abandon(errno);
   const auto oldSize = static_cast<std::uint64_t>(st.st_size);
+  if (!fitsSizeLimit(bytes.size())) abandon(EFBIG);
   if (bytes.size() > oldSize) {
     const int error = ::posix_fallocate(fd, static_cast<off_t>(oldSize),
                                         static_cast<off_t>(bytes.size() - oldSize));
@@ -186,9 +247,20 @@ void writeInPlace(const std::string& target, const std::string& name,
       abandon(error);
     }
   }
-  if (const int error = writeAll(fd, bytes); error != 0) abandon(error);
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) abandon(errno);
-  if (::fsync(fd) != 0) abandon(errno);
+  std::size_t written = 0;
+  // The bytes put back lie under the old size, on blocks the file already had.
+  auto restoreAndAbandon = [&](int error) {
+    if (canRestore && ::lseek(fd, 0, SEEK_SET) == 0 &&
+        writeAll(fd, std::span(old).first(std::min(written, old.size()))) == 0 &&
+        ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0) {
+      // The file is as it was.
+    }
+    abandon(error);
+  };
+  if (const int error = writeAll(fd, bytes, &written); error != 0) restoreAndAbandon(error);
+  written = bytes.size();
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) restoreAndAbandon(errno);
+  if (::fsync(fd) != 0) restoreAndAbandon(errno);
   if (::close(fd) != 0) fail(errno, "close", name);
 }
 

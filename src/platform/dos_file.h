@@ -43,7 +43,9 @@ class InputFile {
 // file gets the mode any new file gets; an existing one keeps its mode, and its owner and group
 // where this user may set them. The bytes go to a hidden temporary beside the file, are synced,
 // and the temporary is renamed over it; stale temporaries of the same name are removed first.
-// A file with several hard links is written in place instead, so the links stay one file.
+// A file with several hard links is written in place instead, so the links stay one file:
+// under a lock, only once the size limit and the disk take all of it, and a write that fails
+// all the same puts the old bytes back.
 // Refused before anything is written: a file this user may not write, or one without any
 // write bit (even for root), with EACCES; a folder (EISDIR) or other non-regular file.
 // Errors name `name`; a write past the file size limit gives 101 "file too large".

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +340,91 @@ TEST_F(DosFileTest, AFileWithSeveralLinksIsWrittenInPlaceAndStaysOneFile) {
   });
   EXPECT_EQ(code, 0) << "2: wrong error, 3: no error";
   EXPECT_EQ(contents(path("a")), old);
+}
+
+// How many times the race and limit cases below run: a few for every test run, more by hand
+// (NIB_RACE_ROUNDS=1000) to see a rare interleaving.
+int raceRounds() {
+  const char* rounds = std::getenv("NIB_RACE_ROUNDS");
+  return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 50;
+}
+
+// The size limit stops a write at its offset, whatever the file held before: a save fits under
+// it whole or is refused before a byte goes out, also in place over a longer hard-linked file.
+TEST_F(DosFileTest, ASaveFitsTheSizeLimitWholeOrLeavesTheFileAsItWas) {
+  constexpr std::size_t Limit = 5120;
+  const Bytes old(6481, 0x5C);
+  struct Case {
+    bool linked;
+    std::size_t size;
+    bool saved;
+  } cases[] = {{true, Limit - 1, true},   {true, Limit, true},  {true, Limit + 1, false},
+               {true, old.size(), false}, {false, Limit, true}, {false, Limit + 1, false}};
+  const int rounds = raceRounds();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.linked ? "linked, " : "one name, ") << c.size);
+    const Bytes bytes(c.size, 0x11);
+    // The old file is made before the limit, and each round starts from it again.
+    const int failures = inChild([&] {
+      ignoreFileSizeSignal();
+      rlimit before;
+      ::getrlimit(RLIMIT_FSIZE, &before);
+      int bad = 0;
+      for (int round = 0; round < rounds; ++round) {
+        fs::remove(path("other"));
+        put(path("level"), old);
+        if (c.linked) fs::create_hard_link(path("level"), path("other"));
+        const rlimit limit{Limit, before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool saved = true;
+        try {
+          writeFileAtomically(path("level"), bytes);
+        } catch (const RuntimeError& e) {
+          saved = false;
+          if (e.code != ErrorShortWrite || e.reason != "file too large") ++bad;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        const Bytes now = contents(path(c.linked ? "other" : "level"));
+        if (saved != c.saved || now != (c.saved ? bytes : old)) ++bad;
+        if (entries().size() != (c.linked ? 2u : 1u)) ++bad;
+      }
+      return std::min(bad, 100);
+    });
+    EXPECT_EQ(failures, 0) << "rounds torn, refused or saved wrongly (of " << rounds << ")";
+  }
+}
+
+// A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
+// needs no more room still goes through.
+TEST_F(DosFileTest, AFullDiskRefusesALinkedFilesGrowthAndKeepsItWhole) {
+  const fs::path full = dir / "full";
+  fs::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    std::printf("[ skipped ] this user may not mount a small file system\n");
+    return;
+  }
+  struct Unmount {
+    std::string where;
+    ~Unmount() { ::umount(where.c_str()); }
+  } unmount{full.string()};
+  const std::string a = (full / "a").string(), b = (full / "b").string();
+  const Bytes old(8000, 0x5C);
+  put(a, old);
+  fs::create_hard_link(a, b);
+  std::FILE* filler = std::fopen((full / "filler").c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  const std::vector<char> block(512, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+         std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+
+  RuntimeError e = errorOf([&] { writeFileAtomically(a, Bytes(40000, 0x11)); });
+  EXPECT_EQ(e.code, ErrorShortWrite);
+  EXPECT_EQ(e.reason, "disk full");
+  EXPECT_EQ(contents(b), old);
+  writeFileAtomically(a, Bytes(8000, 0x22));
+  EXPECT_EQ(contents(b), Bytes(8000, 0x22));
 }
 
 TEST_F(DosFileTest, ANonRegularTargetIsRefusedAndLeftAlone) {
