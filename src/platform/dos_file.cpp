@@ -180,28 +180,47 @@ std::string temporaryName(const std::string& target, unsigned attempt) {
   return name;
 }
 
-// A save killed part-way leaves its temporary; the next save of the same file clears them.
-// Only names of exactly this pattern go, so nothing of the user's is touched.
+// A save holds its temporary locked from its creation to its rename, so a temporary that can be
+// locked is one no live process is writing: a save killed part-way left it, and the next save of
+// the same file clears it. Only names of exactly this pattern go, so nothing of the user's is
+// touched; without locks on the file system none goes.
 void removeStaleTemporaries(const std::string& target) {
   const std::string folder = folderOf(target), prefix = temporaryPrefix(target);
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return;
+  const int dir = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry = e->d_name;
     if (entry.size() != prefix.size() + TempDigitCount || !entry.starts_with(prefix)) continue;
     if (entry.substr(prefix.size()).find_first_not_of(TempDigits) != std::string_view::npos) {
       continue;
     }
-    ::unlinkat(::dirfd(d), e->d_name, 0);
+    const int fd =
+        ::openat(dir, e->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    // Still the file at that name: the one locked here is the one removed.
+    if (lockFile(fd, LOCK_EX | LOCK_NB) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::fstatat(dir, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      ::unlinkat(dir, e->d_name, 0);
+    }
+    ::close(fd);
   }
   ::closedir(d);
 }
 
+// A new temporary, locked. Another save's clean-up may take it in the moment between its
+// creation and the lock; it is gone then, and another is made.
 int createTemporary(const std::string& target, mode_t mode, std::string& tempName) {
   for (unsigned attempt = 0;; ++attempt) {
     tempName = temporaryName(target, attempt);
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) return fd;
+    if (fd < 0) continue;
+    struct stat st;
+    if (!lockFile(fd, LOCK_EX) || (::fstat(fd, &st) == 0 && st.st_nlink > 0)) return fd;
+    ::close(fd);
   }
 }
 
@@ -368,10 +387,11 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
   }
   // Data the disk could not take may only show up here.
   if (::fsync(fd) != 0) abandon(errno, "write");
-  int closing = fd;
-  fd = -1;
-  if (::close(closing) != 0) abandon(errno, "close");
+  // Closed only after the rename: the lock tells other saves that the temporary is in use.
   if (::rename(tempName.c_str(), target.c_str()) != 0) abandon(errno, "rename");
+  if (::close(fd) != 0) {
+    // The bytes are on the disk under the file's name already (the sync said so).
+  }
 }
 
 void ignoreFileSizeSignal() {

@@ -42,7 +42,8 @@ class InputFile {
 // temporary behind. A symlink is followed (once) and its target saved; the link stays. A new
 // file gets the mode any new file gets; an existing one keeps its mode, and its owner and group
 // where this user may set them. The bytes go to a hidden temporary beside the file, are synced,
-// and the temporary is renamed over it; stale temporaries of the same name are removed first.
+// and the temporary is renamed over it, locked until then; stale temporaries of the same name
+// (those no live save holds) are removed first.
 // A file with several hard links is written in place instead, so the links stay one file:
 // under a lock, only once the size limit and the disk take all of it, and a write that fails
 // all the same puts the old bytes back.

@@ -394,6 +394,69 @@ TEST_F(DosFileTest, ASaveFitsTheSizeLimitWholeOrLeavesTheFileAsItWas) {
   }
 }
 
+// The file's bytes, read under a shared lock.
+Bytes lockedContents(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  ::flock(fd, LOCK_SH);
+  Bytes bytes(10000);
+  const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+// Two programs saving one name at the same moment: neither's clean-up of stale temporaries takes
+// the other's temporary, and neither's bytes mix with the other's, also in place.
+TEST_F(DosFileTest, TwoProcessesSavingOneNameAtOnceNeitherFailNorMix) {
+  constexpr int SavesEach = 20;
+  const int rounds = raceRounds();
+  const Bytes mine[] = {Bytes(3000, 0x11), Bytes(1000, 0x22)};
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "one name");
+    int failedSaves = 0, torn = 0, leftBehind = 0;
+    for (int round = 0; round < rounds; ++round) {
+      fs::remove(path("other"));
+      put(path("level"), Bytes(500, 0x5C));
+      if (linked) fs::create_hard_link(path("level"), path("other"));
+      pid_t children[2];
+      for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        if (children[k] == 0) {
+          int failed = 0;
+          for (int i = 0; i < SavesEach; ++i) {
+            try {
+              writeFileAtomically(path("level"), mine[k]);
+            } catch (const RuntimeError& e) {
+              std::fprintf(stderr, "%s\n", e.what());
+              ++failed;
+            }
+            // Read as the other save goes on: a whole file at every moment a save is not
+            // holding it (in place, under the save's own lock).
+            const Bytes now = lockedContents(path("level"));
+            if (now != mine[0] && now != mine[1]) failed += 100;
+          }
+          ::_exit(std::min(failed, 255));
+        }
+      }
+      for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        failedSaves += WEXITSTATUS(status);
+      }
+      const Bytes now = contents(path("level"));
+      if (now != mine[0] && now != mine[1]) ++torn;
+      if (linked && contents(path("other")) != now) ++torn;
+      if (entries().size() != (linked ? 2u : 1u)) ++leftBehind;
+    }
+    EXPECT_EQ(failedSaves, 0) << "of " << 2 * SavesEach * rounds
+                              << " saves (100 for each save that read a mixed file)";
+    EXPECT_EQ(torn, 0) << "of " << rounds << " rounds";
+    EXPECT_EQ(leftBehind, 0) << "rounds that left a temporary";
+  }
+}
+
 // A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
 // needs no more room still goes through.
 TEST_F(DosFileTest, AFullDiskRefusesALinkedFilesGrowthAndKeepsItWhole) {
