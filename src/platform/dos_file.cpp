@@ -333,23 +333,16 @@ void InputFile::close() {
   if (::close(fd) != 0) fail(errno, "close", name_);
 }
 
-void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const int fd = openRegular(name, O_RDWR);
-  if (fd < 0) fail(errno, "open", name);
-  if (const int error = writeAll(fd, bytes); error != 0) {
-    ::close(fd);
-    failWrite(error, name);
-  }
-  if (::close(fd) != 0) fail(errno, "close", name);
-}
+namespace {
 
-void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (name.empty()) fail(ENOENT, "create", name);
+// A missing file is made, unless `mustExist`: then that fails as a missing file's open does.
+void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, bool mustExist) {
+  if (name.empty()) fail(ENOENT, mustExist ? "open" : "create", name);
   const std::string target = followLinks(name);
 
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) fail(errno, "create", name);
+  if (!exists && (errno != ENOENT || mustExist)) fail(errno, mustExist ? "open" : "create", name);
   if (exists) {
     if (S_ISDIR(old.st_mode)) fail(EISDIR, "create", name);
     if (!S_ISREG(old.st_mode)) throw RuntimeError(EINVAL, "create", name, NotRegularReason);
@@ -392,6 +385,37 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
   if (::close(fd) != 0) {
     // The bytes are on the disk under the file's name already (the sync said so).
   }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
+  replaceFile(name, bytes, false);
+}
+
+void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const int fd = openRegular(name, O_RDWR);
+  if (fd < 0) fail(errno, "open", name);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    closeQuietly(fd);
+    fail(errno, "open", name);
+  }
+  // As for a save: root too is held back by a file nobody may write.
+  if ((st.st_mode & 0222) == 0) {
+    ::close(fd);
+    fail(EACCES, "open", name);
+  }
+  std::vector<std::uint8_t> whole;
+  if (const int error = readAll(fd, whole); error != 0) {
+    ::close(fd);
+    fail(error, "read", name);
+  }
+  ::close(fd);
+  // Saved as a whole, as a level is, so that a failed write leaves the file as it was.
+  if (whole.size() < bytes.size()) whole.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), whole.begin());
+  replaceFile(name, whole, true);
 }
 
 void ignoreFileSizeSignal() {

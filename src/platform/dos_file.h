@@ -43,18 +43,18 @@ class InputFile {
 // file gets the mode any new file gets; an existing one keeps its mode, and its owner and group
 // where this user may set them. The bytes go to a hidden temporary beside the file, are synced,
 // and the temporary is renamed over it, locked until then; stale temporaries of the same name
-// (those no live save holds) are removed first.
-// A file with several hard links is written in place instead, so the links stay one file:
-// under a lock, only once the size limit and the disk take all of it, and a write that fails
-// all the same puts the old bytes back.
+// (those no live save holds) are removed first. A file with several hard links is written in
+// place instead, so the links stay one file: under a lock, only once the size limit and the disk
+// take all of it, and a write that fails all the same puts the old bytes back.
 // Refused before anything is written: a file this user may not write, or one without any
 // write bit (even for root), with EACCES; a folder (EISDIR) or other non-regular file.
 // Errors name `name`; a write past the file size limit gives 101 "file too large".
 void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes);
 
-// Writes `bytes` over the start of the existing regular file `name`, opened read-write; what
-// lies beyond stays. A missing, non-regular or write-protected file fails at the open; nothing
-// is created.
+// Writes `bytes` over the start of the existing regular file `name`; what lies beyond stays. The
+// file is saved whole as writeFileAtomically saves it, so a failed write leaves it as it was. A
+// missing, non-regular or write-protected file fails at the open (without any write bit, for
+// root too); nothing is created.
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // A write past the file size limit then fails with EFBIG instead of ending the program.

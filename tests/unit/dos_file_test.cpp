@@ -342,6 +342,42 @@ TEST_F(DosFileTest, AFileWithSeveralLinksIsWrittenInPlaceAndStaysOneFile) {
   EXPECT_EQ(contents(path("a")), old);
 }
 
+// Like a level save, the font's write refuses a file nobody may write, root too, and fits the
+// size limit whole or leaves the file as it was.
+TEST_F(DosFileTest, OverwritingTheStartLeavesAFileItMayNotWriteOrFitAsItWas) {
+  for (const mode_t mode : {0444u, 0400u, 0000u}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put(path("font"), Bytes(100, 9));
+    ASSERT_EQ(::chmod(path("font").c_str(), mode), 0);
+    RuntimeError e = errorOf([&] { overwriteFileStart(path("font"), Bytes(4096, 1)); });
+    EXPECT_EQ(e.code, EACCES);
+    EXPECT_EQ(e.operation, "open");
+    ::chmod(path("font").c_str(), 0644);
+    EXPECT_EQ(contents(path("font")), Bytes(100, 9));
+  }
+
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "one name");
+    put(path("font"), Bytes(100, 9));
+    if (linked) fs::create_hard_link(path("font"), path("other"));
+    const int code = inChild([&] {
+      ignoreFileSizeSignal();
+      const rlimit limit{3072, 3072};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        overwriteFileStart(path("font"), Bytes(4096, 1));
+      } catch (const RuntimeError& e) {
+        return e.code == ErrorShortWrite && e.reason == "file too large" ? 0 : 2;
+      }
+      return 3;
+    });
+    EXPECT_EQ(code, 0) << "2: wrong error, 3: no error";
+    EXPECT_EQ(contents(path("font")), Bytes(100, 9));
+    EXPECT_EQ(entries().size(), linked ? 2u : 1u);
+    fs::remove(path("other"));
+  }
+}
+
 // How many times the race and limit cases below run: a few for every test run, more by hand
 // (NIB_RACE_ROUNDS=1000) to see a rare interleaving.
 int raceRounds() {
