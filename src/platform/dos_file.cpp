@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,16 @@
 namespace nib {
 
 namespace {
+
+// Set by keepErrorPending, thrown by the next checked operation.
+std::optional<RuntimeError> pendingError;
+
+void raisePendingError() {
+  if (!pendingError) return;
+  const RuntimeError error = *pendingError;
+  pendingError.reset();
+  throw error;
+}
 
 [[noreturn]] void fail(int code, const char* operation, const std::string& file) {
   throw RuntimeError(code, operation, file, std::strerror(code));
@@ -291,6 +302,7 @@ bool canOpenForReading(const std::string& name) {
 }
 
 InputFile::InputFile(std::string name) : name_(std::move(name)) {
+  raisePendingError();
   fd_ = openRegular(name_, O_RDONLY);
   if (fd_ < 0) fail(errno, "open", name_);
 }
@@ -390,10 +402,12 @@ void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, b
 }  // namespace
 
 void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
+  raisePendingError();
   replaceFile(name, bytes, false);
 }
 
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
+  raisePendingError();
   const int fd = openRegular(name, O_RDWR);
   if (fd < 0) fail(errno, "open", name);
   struct stat st;
@@ -416,6 +430,14 @@ void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> b
   if (whole.size() < bytes.size()) whole.resize(bytes.size());
   std::copy(bytes.begin(), bytes.end(), whole.begin());
   replaceFile(name, whole, true);
+}
+
+void keepErrorPending(const RuntimeError& error) {
+  if (!pendingError) pendingError = error;  // the first failure is the one reported
+}
+
+void resetPendingError() {
+  pendingError.reset();
 }
 
 void ignoreFileSizeSignal() {

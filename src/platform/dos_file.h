@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/runtime_error.h"
+
 namespace nib {
 
 // Only regular files are data files. Anything else at a name (a folder, a FIFO, a socket, a
@@ -56,6 +58,12 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
 // missing, non-regular or write-protected file fails at the open (without any write bit, for
 // root too); nothing is created.
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// A file operation whose failure the program does not check at once keeps its error here; the
+// next checked operation (opening a file to read, a save) throws it before doing anything else,
+// so the program stops at that point with the first error's report.
+void keepErrorPending(const RuntimeError& error);
+void resetPendingError();
 
 // A write past the file size limit then fails with EFBIG instead of ending the program.
 void ignoreFileSizeSignal();

@@ -2,6 +2,7 @@
 #include "world/core_state.h"
 
 #include "level/maze.h"
+#include "platform/dos_file.h"
 #include "platform/heap_model.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
@@ -28,6 +29,7 @@ void resetCoreState() {
   resetRandom();
   resetPauseHook();
   resetSavedPalette();
+  resetPendingError();
 }
 
 }  // namespace nib
