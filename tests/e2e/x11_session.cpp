@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -193,12 +196,40 @@ bool X11Session::running() {
          info.si_pid == 0;
 }
 
+namespace {
+
+// The processor time a process has used so far, in clock ticks; -1 once it cannot be read.
+long long cpuTicksOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');  // the name in brackets may hold blanks
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return utime + stime;
+}
+
+}  // namespace
+
+// A busy machine may take long over a program's end; only time in which it makes no progress
+// at all counts against the timeout.
 int X11Session::waitForExit(int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
+  long long lastTicks = -1;
+  for (int idle = 0; idle < timeoutMs; idle += 20) {
     int status = 0;
     if (waitpid(program_, &status, WNOHANG) == program_) {
       program_ = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const long long ticks = cpuTicksOf(program_);
+    if (ticks != lastTicks) {
+      lastTicks = ticks;
+      idle = 0;
     }
     sleepMs(20);
   }

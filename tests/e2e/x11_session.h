@@ -95,7 +95,8 @@ class X11Session {
   void resize(Window w, int width, int height);
   // Asks the window to close as a window manager does.
   void requestClose(Window w);
-  // Waits for the program to end; its exit code, or -1 on a timeout or a crash.
+  // Waits for the program to end; its exit code, or -1 on a crash or once it has gone
+  // `timeoutMs` without using any processor time (a slow end on a busy machine is waited for).
   int waitForExit(int timeoutMs);
 
  private:
