@@ -63,7 +63,7 @@ void Screenshot::writePpm(const std::string& path) const {
 
 // Xvfb chooses a free display number itself and tells it through a pipe, so tests running side
 // by side never share a server.
-X11Session::X11Session() {
+X11Session::X11Session(int depth) {
   XSetErrorHandler(ignoreXErrors);
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -74,7 +74,8 @@ X11Session::X11Session() {
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    const std::string screen = "1280x1024x" + std::to_string(depth);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }

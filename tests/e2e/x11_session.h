@@ -59,7 +59,8 @@ int countPixels(const Screenshot& s, const Area& a, F pred) {
 
 class X11Session {
  public:
-  X11Session();  // starts Xvfb on a free display number
+  // Starts Xvfb on a free display number, its screen `depth` bits a pixel.
+  explicit X11Session(int depth = 24);
   ~X11Session();
 
   bool ok() const { return display_ != nullptr; }
