@@ -129,12 +129,40 @@ void X11Session::launch(const std::string& binary, const std::string& workDir,
   }
 }
 
+namespace {
+
+// The processor time a process has used so far, in clock ticks; -1 once it cannot be read.
+long long cpuTicksOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');  // the name in brackets may hold blanks
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return utime + stime;
+}
+
+}  // namespace
+
+// As for the program's end: a start that takes long on a busy machine is waited for while the
+// program uses the processor.
 Window X11Session::waitForWindow(const std::string& title, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
+  long long lastTicks = -1;
+  for (int idle = 0; idle < timeoutMs; idle += 50) {
     const Window w = findByTitle(display_, DefaultRootWindow(display_), title);
     if (w) {
       XWindowAttributes a;
       if (XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable) return w;
+    }
+    const long long ticks = program_ > 0 ? cpuTicksOf(program_) : -1;
+    if (ticks != lastTicks) {
+      lastTicks = ticks;
+      idle = 0;
     }
     sleepMs(50);
   }
@@ -196,26 +224,6 @@ bool X11Session::running() {
   return waitid(P_PID, static_cast<id_t>(program_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == 0;
 }
-
-namespace {
-
-// The processor time a process has used so far, in clock ticks; -1 once it cannot be read.
-long long cpuTicksOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const std::size_t close = stat.rfind(')');  // the name in brackets may hold blanks
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::atoll(field.c_str());
-    if (i == 15) stime = std::atoll(field.c_str());
-  }
-  return utime + stime;
-}
-
-}  // namespace
 
 // A busy machine may take long over a program's end; only time in which it makes no progress
 // at all counts against the timeout.

@@ -72,7 +72,8 @@ class X11Session {
               const std::vector<std::pair<std::string, std::string>>& environment = {});
   // The next launch sends the program's standard error to this file (empty: left as it is).
   void captureStderr(const std::string& path) { stderrPath_ = path; }
-  // Waits for a top-level window with this title; 0 when none came in time.
+  // Waits for a top-level window with this title; 0 once none came in `timeoutMs` in which the
+  // program used no processor time.
   Window waitForWindow(const std::string& title, int timeoutMs);
   Screenshot grab(Window w);
   // The first screenshot of `w` for which `done` holds, or the last one taken in `timeoutMs`.
