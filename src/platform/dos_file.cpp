@@ -230,7 +230,9 @@ int createTemporary(const std::string& target, mode_t mode, std::string& tempNam
     if (fd < 0 && (errno != EEXIST || attempt == 100)) return fd;
     if (fd < 0) continue;
     struct stat st;
-    if (!lockFile(fd, LOCK_EX) || (::fstat(fd, &st) == 0 && st.st_nlink > 0)) return fd;
+    if (!lockFile(fd, LOCK_EX) || ::fstat(fd, &st) != 0 || st.st_nlink > 0 || attempt == 100) {
+      return fd;
+    }
     ::close(fd);
   }
 }
