@@ -5,21 +5,36 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "machine/runtime_error.h"
 
 namespace nib {
 
 namespace {
+
+// Set by keepErrorPending, thrown by the next checked operation.
+std::optional<RuntimeError> pendingError;
+
+void raisePendingError() {
+  if (!pendingError) return;
+  const RuntimeError error = *pendingError;
+  pendingError.reset();
+  throw error;
+}
 
 [[noreturn]] void fail(int code, const char* operation, const std::string& file) {
   throw RuntimeError(code, operation, file, std::strerror(code));
@@ -71,18 +86,57 @@ int openRegular(const std::string& name, int access) {
 }
 
 // Writes every byte to fd: 0, or the error that stopped it (ENOSPC when the disk took no more).
-int writeAll(int fd, std::span<const std::uint8_t> bytes) {
+// `done` counts the bytes that went out, also when it stopped.
+int writeAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* done = nullptr) {
   const std::uint8_t* in = bytes.data();
   std::size_t left = bytes.size();
+  int error = 0;
   while (left > 0) {
     const ssize_t put = ::write(fd, in, left);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
+    if (put <= 0) {
+      error = put < 0 ? errno : ENOSPC;
+      break;
+    }
     in += put;
     left -= static_cast<std::size_t>(put);
   }
+  if (done != nullptr) *done = bytes.size() - left;
+  return error;
+}
+
+// Reads the whole of fd from its start into `out`: 0, or the error that stopped it.
+int readAll(int fd, std::vector<std::uint8_t>& out) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;  // shorter than it was a moment ago: keep what is there
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
   return 0;
+}
+
+// The size limit stops a write at its offset whatever the file held before, so a file of
+// `size` bytes must fit under it before the first byte goes out.
+bool fitsSizeLimit(std::uint64_t size) {
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  return size <= static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// Advisory, between this program's own runs: released with the descriptor, also when a process
+// dies. Returns false with errno set when the lock is not had.
+bool lockFile(int fd, int how) {
+  int result;
+  do result = ::flock(fd, how);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 std::string folderOf(const std::string& path) {
@@ -138,45 +192,84 @@ std::string temporaryName(const std::string& target, unsigned attempt) {
   return name;
 }
 
-// A save killed part-way leaves its temporary; the next save of the same file clears them.
-// Only names of exactly this pattern go, so nothing of the user's is touched.
+// A save holds its temporary locked from its creation to its rename, so a temporary that can be
+// locked is one no live process is writing: a save killed part-way left it, and the next save of
+// the same file clears it. Only names of exactly this pattern go, so nothing of the user's is
+// touched; without locks on the file system none goes.
 void removeStaleTemporaries(const std::string& target) {
   const std::string folder = folderOf(target), prefix = temporaryPrefix(target);
   DIR* d = ::opendir(folder.c_str());
   if (d == nullptr) return;
+  const int dir = ::dirfd(d);
   while (const dirent* e = ::readdir(d)) {
     const std::string_view entry = e->d_name;
     if (entry.size() != prefix.size() + TempDigitCount || !entry.starts_with(prefix)) continue;
     if (entry.substr(prefix.size()).find_first_not_of(TempDigits) != std::string_view::npos) {
       continue;
     }
-    ::unlinkat(::dirfd(d), e->d_name, 0);
+    const int fd =
+        ::openat(dir, e->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    // Still the file at that name: the one locked here is the one removed.
+    if (lockFile(fd, LOCK_EX | LOCK_NB) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::fstatat(dir, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+      ::unlinkat(dir, e->d_name, 0);
+    }
+    ::close(fd);
   }
   ::closedir(d);
 }
 
+// A new temporary, locked. Another save's clean-up may take it in the moment between its
+// creation and the lock; it is gone then, and another is made.
 int createTemporary(const std::string& target, mode_t mode, std::string& tempName) {
   for (unsigned attempt = 0;; ++attempt) {
     tempName = temporaryName(target, attempt);
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) return fd;
+    if (fd < 0) continue;
+    struct stat st;
+    if (!lockFile(fd, LOCK_EX) || ::fstat(fd, &st) != 0 || st.st_nlink > 0 || attempt == 100) {
+      return fd;
+    }
+    ::close(fd);
   }
 }
 
 // A multiply-linked file is one file under several names: replacing one name would split it,
-// so its bytes are written in place. The growth is reserved first, so a full disk or the size
-// limit stops the save before any old byte is overwritten.
+// so its bytes are written in place, under a lock so that two saves cannot mix theirs. Nothing
+// goes out before the size limit and the disk are known to take the whole file; a write that
+// fails all the same puts the old bytes back.
 void writeInPlace(const std::string& target, const std::string& name,
                   std::span<const std::uint8_t> bytes) {
-  const int fd = openRegular(target, O_WRONLY);
+  // A file this user may write but not read is written as before, without the bytes to put back.
+  bool canRestore = true;
+  int fd = openRegular(target, O_RDWR);
+  if (fd < 0 && errno == EACCES) {
+    canRestore = false;
+    fd = openRegular(target, O_WRONLY);
+  }
   if (fd < 0) fail(errno, "open", name);
   auto abandon = [&](int error) {
     ::close(fd);
     failWrite(error, name);
   };
+  if (!lockFile(fd, LOCK_EX)) {
+    // No locks on this file system: written unguarded, as any other program would.
+  }
+  std::vector<std::uint8_t> old;
+  if (canRestore) {
+    if (const int error = readAll(fd, old); error != 0) {
+      ::close(fd);
+      fail(error, "read", name);
+    }
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) abandon(errno);
   const auto oldSize = static_cast<std::uint64_t>(st.st_size);
+  if (!fitsSizeLimit(bytes.size())) abandon(EFBIG);
   if (bytes.size() > oldSize) {
     const int error = ::posix_fallocate(fd, static_cast<off_t>(oldSize),
                                         static_cast<off_t>(bytes.size() - oldSize));
@@ -187,9 +280,20 @@ void writeInPlace(const std::string& target, const std::string& name,
       abandon(error);
     }
   }
-  if (const int error = writeAll(fd, bytes); error != 0) abandon(error);
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) abandon(errno);
-  if (::fsync(fd) != 0) abandon(errno);
+  std::size_t written = 0;
+  // The bytes put back lie under the old size, on blocks the file already had.
+  auto restoreAndAbandon = [&](int error) {
+    if (canRestore && ::lseek(fd, 0, SEEK_SET) == 0 &&
+        writeAll(fd, std::span(old).first(std::min(written, old.size()))) == 0 &&
+        ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0) {
+      // The file is as it was.
+    }
+    abandon(error);
+  };
+  if (const int error = writeAll(fd, bytes, &written); error != 0) restoreAndAbandon(error);
+  written = bytes.size();
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) restoreAndAbandon(errno);
+  if (::fsync(fd) != 0) restoreAndAbandon(errno);
   if (::close(fd) != 0) fail(errno, "close", name);
 }
 
@@ -201,6 +305,7 @@ bool canOpenForReading(const std::string& name) {
 }
 
 InputFile::InputFile(std::string name) : name_(std::move(name)) {
+  raisePendingError();
   fd_ = openRegular(name_, O_RDONLY);
   if (fd_ < 0) fail(errno, "open", name_);
 }
@@ -243,23 +348,16 @@ void InputFile::close() {
   if (::close(fd) != 0) fail(errno, "close", name_);
 }
 
-void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const int fd = openRegular(name, O_RDWR);
-  if (fd < 0) fail(errno, "open", name);
-  if (const int error = writeAll(fd, bytes); error != 0) {
-    ::close(fd);
-    failWrite(error, name);
-  }
-  if (::close(fd) != 0) fail(errno, "close", name);
-}
+namespace {
 
-void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (name.empty()) fail(ENOENT, "create", name);
+// A missing file is made, unless `mustExist`: then that fails as a missing file's open does.
+void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, bool mustExist) {
+  if (name.empty()) fail(ENOENT, mustExist ? "open" : "create", name);
   const std::string target = followLinks(name);
 
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) fail(errno, "create", name);
+  if (!exists && (errno != ENOENT || mustExist)) fail(errno, mustExist ? "open" : "create", name);
   if (exists) {
     if (S_ISDIR(old.st_mode)) fail(EISDIR, "create", name);
     if (!S_ISREG(old.st_mode)) throw RuntimeError(EINVAL, "create", name, NotRegularReason);
@@ -297,10 +395,52 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
   }
   // Data the disk could not take may only show up here.
   if (::fsync(fd) != 0) abandon(errno, "write");
-  int closing = fd;
-  fd = -1;
-  if (::close(closing) != 0) abandon(errno, "close");
+  // Closed only after the rename: the lock tells other saves that the temporary is in use.
   if (::rename(tempName.c_str(), target.c_str()) != 0) abandon(errno, "rename");
+  if (::close(fd) != 0) {
+    // The bytes are on the disk under the file's name already (the sync said so).
+  }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
+  raisePendingError();
+  replaceFile(name, bytes, false);
+}
+
+void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
+  raisePendingError();
+  const int fd = openRegular(name, O_RDWR);
+  if (fd < 0) fail(errno, "open", name);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    closeQuietly(fd);
+    fail(errno, "open", name);
+  }
+  // As for a save: root too is held back by a file nobody may write.
+  if ((st.st_mode & 0222) == 0) {
+    ::close(fd);
+    fail(EACCES, "open", name);
+  }
+  std::vector<std::uint8_t> whole;
+  if (const int error = readAll(fd, whole); error != 0) {
+    ::close(fd);
+    fail(error, "read", name);
+  }
+  ::close(fd);
+  // Saved as a whole, as a level is, so that a failed write leaves the file as it was.
+  if (whole.size() < bytes.size()) whole.resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), whole.begin());
+  replaceFile(name, whole, true);
+}
+
+void keepErrorPending(const RuntimeError& error) {
+  if (!pendingError) pendingError = error;  // the first failure is the one reported
+}
+
+void resetPendingError() {
+  pendingError.reset();
 }
 
 void ignoreFileSizeSignal() {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "machine/runtime_error.h"
+
 namespace nib {
 
 // Only regular files are data files. Anything else at a name (a folder, a FIFO, a socket, a
@@ -43,17 +45,26 @@ class InputFile {
 // temporary behind. A symlink is followed (once) and its target saved; the link stays. A new
 // file gets the mode any new file gets; an existing one keeps its mode, and its owner and group
 // where this user may set them. The bytes go to a hidden temporary beside the file, are synced,
-// and the temporary is renamed over it; stale temporaries of the same name are removed first.
-// A file with several hard links is written in place instead, so the links stay one file.
+// and the temporary is renamed over it, locked until then; stale temporaries of the same name
+// (those no live save holds) are removed first. A file with several hard links is written in
+// place instead, so the links stay one file: under a lock, only once the size limit and the disk
+// take all of it, and a write that fails all the same puts the old bytes back.
 // Refused before anything is written: a file this user may not write, or one without any
 // write bit (even for root), with EACCES; a folder (EISDIR) or other non-regular file.
 // Errors name `name`; a write past the file size limit gives 101 "file too large".
 void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes);
 
-// Writes `bytes` over the start of the existing regular file `name`, opened read-write; what
-// lies beyond stays. A missing, non-regular or write-protected file fails at the open; nothing
-// is created.
+// Writes `bytes` over the start of the existing regular file `name`; what lies beyond stays. The
+// file is saved whole as writeFileAtomically saves it, so a failed write leaves it as it was. A
+// missing, non-regular or write-protected file fails at the open (without any write bit, for
+// root too); nothing is created.
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// A file operation whose failure the program does not check at once keeps its error here; the
+// next checked operation (opening a file to read, a save) throws it before doing anything else,
+// so the program stops at that point with the first error's report.
+void keepErrorPending(const RuntimeError& error);
+void resetPendingError();
 
 // A write past the file size limit then fails with EFBIG instead of ending the program.
 void ignoreFileSizeSignal();

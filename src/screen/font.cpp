@@ -4,6 +4,7 @@
 
 #include "machine/bits.h"
 #include "machine/dos_file.h"
+#include "machine/runtime_error.h"
 #include "screen/video.h"
 
 namespace nib {
@@ -14,9 +15,15 @@ std::uint8_t textPaper = TextPaperInitial;
 std::array<std::uint8_t, 64> patternColors{};
 
 void loadFont(const std::string& name, FontData& out) {
-  InputFile file(name);
-  file.read(out.data(), out.size());
-  file.close();
+  // Unchecked: a failure waits for the next checked file operation, so the start-up goes on
+  // writing its screen until then.
+  try {
+    InputFile file(name);
+    file.read(out.data(), out.size());
+    file.close();
+  } catch (const RuntimeError& error) {
+    keepErrorPending(error);
+  }
 }
 
 namespace {

@@ -24,8 +24,9 @@ extern std::array<std::uint8_t, 64> patternColors;
 constexpr std::uint8_t TextInkInitial = 7;
 constexpr std::uint8_t TextPaperInitial = 0;
 
-// The first 2,048 bytes of the named file; the rest is ignored. A missing or shorter file throws
-// RuntimeError (the system's code for the open, 100 for the short read).
+// The first 2,048 bytes of the named file; the rest is ignored. A missing or shorter file's
+// error (the system's code for the open, 100 for the short read) is kept pending: the next
+// checked file operation throws it.
 void loadFont(const std::string& name, FontData& out);
 
 // All 64 pixels of the cell at (x, y): set ones in textInk, clear ones in textPaper.

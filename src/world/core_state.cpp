@@ -3,6 +3,7 @@
 #include "world/core_state.h"
 
 #include "level/maze.h"
+#include "machine/dos_file.h"
 #include "machine/heap_model.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
@@ -29,6 +30,7 @@ void resetCoreState() {
   resetRandom();
   resetPauseHook();
   resetSavedPalette();
+  resetPendingError();
 }
 
 }  // namespace nib

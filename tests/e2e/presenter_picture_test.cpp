@@ -141,6 +141,27 @@ TEST_F(Presenters, EveryWayShowsTheSameScreens) {
   }
 }
 
+// On a screen of 16 bits a pixel the window surface is not 32-bit: the CPU way draws beside it
+// and copies what it drew across, so the start-up screen shows all the same.
+TEST(PresentersOnAnotherDepth, TheCpuWayShowsOnA16BitScreen) {
+  X11Session x(16);
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  const fs::path dir = copyOfDataSet("nibblot-e2e-depth-");
+  x.launch(NIB_GAME_BINARY, dir.string(), (dir / "stdout.txt").string(),
+           {{"NIBBLOT_PRESENTER", "cpu"}});
+  const Window w = x.waitForWindow(GameTitle, 20000);
+  ASSERT_NE(w, 0u);
+  // The start-up screen's title bar and text, in whatever way 16 bits hold their colours.
+  const auto shown = [](const Screenshot& shot) {
+    return std::count_if(shot.pixels.begin(), shot.pixels.end(),
+                         [](std::uint32_t p) { return p != 0; }) > 10000;
+  };
+  EXPECT_TRUE(shown(x.grabWhen(w, shown, 20000))) << "the window stayed black";
+  x.requestClose(w);
+  EXPECT_EQ(x.waitForExit(20000), 0);
+  fs::remove_all(dir);
+}
+
 // At each size: the picture fills the 4:3 rectangle in the middle and the bars are black; each
 // source pixel is a whole block, with at most a blended line at each seam between two; where the
 // scale is whole across, each block's columns are alike.

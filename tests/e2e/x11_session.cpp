@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -61,7 +64,7 @@ void Screenshot::writePpm(const std::string& path) const {
 
 // Xvfb chooses a free display number itself and tells it through a pipe, so tests running side
 // by side never share a server.
-X11Session::X11Session() {
+X11Session::X11Session(int depth) {
   XSetErrorHandler(ignoreXErrors);
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -72,7 +75,8 @@ X11Session::X11Session() {
     dup2(null, 1);
     dup2(null, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    const std::string screen = "1280x1024x" + std::to_string(depth);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -126,12 +130,40 @@ void X11Session::launch(const std::string& binary, const std::string& workDir,
   }
 }
 
+namespace {
+
+// The processor time a process has used so far, in clock ticks; -1 once it cannot be read.
+long long cpuTicksOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');  // the name in brackets may hold blanks
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return utime + stime;
+}
+
+}  // namespace
+
+// As for the program's end: a start that takes long on a busy machine is waited for while the
+// program uses the processor.
 Window X11Session::waitForWindow(const std::string& title, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 50) {
+  long long lastTicks = -1;
+  for (int idle = 0; idle < timeoutMs; idle += 50) {
     const Window w = findByTitle(display_, DefaultRootWindow(display_), title);
     if (w) {
       XWindowAttributes a;
       if (XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable) return w;
+    }
+    const long long ticks = program_ > 0 ? cpuTicksOf(program_) : -1;
+    if (ticks != lastTicks) {
+      lastTicks = ticks;
+      idle = 0;
     }
     sleepMs(50);
   }
@@ -194,12 +226,20 @@ bool X11Session::running() {
          info.si_pid == 0;
 }
 
+// A busy machine may take long over a program's end; only time in which it makes no progress
+// at all counts against the timeout.
 int X11Session::waitForExit(int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
+  long long lastTicks = -1;
+  for (int idle = 0; idle < timeoutMs; idle += 20) {
     int status = 0;
     if (waitpid(program_, &status, WNOHANG) == program_) {
       program_ = -1;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const long long ticks = cpuTicksOf(program_);
+    if (ticks != lastTicks) {
+      lastTicks = ticks;
+      idle = 0;
     }
     sleepMs(20);
   }

@@ -60,7 +60,8 @@ int countPixels(const Screenshot& s, const Area& a, F pred) {
 
 class X11Session {
  public:
-  X11Session();  // starts Xvfb on a free display number
+  // Starts Xvfb on a free display number, its screen `depth` bits a pixel.
+  explicit X11Session(int depth = 24);
   ~X11Session();
 
   bool ok() const { return display_ != nullptr; }
@@ -72,7 +73,8 @@ class X11Session {
               const std::vector<std::pair<std::string, std::string>>& environment = {});
   // The next launch sends the program's standard error to this file (empty: left as it is).
   void captureStderr(const std::string& path) { stderrPath_ = path; }
-  // Waits for a top-level window with this title; 0 when none came in time.
+  // Waits for a top-level window with this title; 0 once none came in `timeoutMs` in which the
+  // program used no processor time.
   Window waitForWindow(const std::string& title, int timeoutMs);
   Screenshot grab(Window w);
   // The first screenshot of `w` for which `done` holds, or the last one taken in `timeoutMs`.
@@ -96,7 +98,8 @@ class X11Session {
   void resize(Window w, int width, int height);
   // Asks the window to close as a window manager does.
   void requestClose(Window w);
-  // Waits for the program to end; its exit code, or -1 on a timeout or a crash.
+  // Waits for the program to end; its exit code, or -1 on a crash or once it has gone
+  // `timeoutMs` without using any processor time (a slow end on a busy machine is waited for).
   int waitForExit(int timeoutMs);
 
  private:

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Fuzzes the 8x8 font reader: the first 2,048 bytes become the font or a short file is refused,
-// and every glyph of the loaded font draws, in both kinds of text.
+// Fuzzes the 8x8 font reader: the first 2,048 bytes become the font, or a short file's error is
+// kept for the next checked file operation; every glyph of the loaded font draws, in both kinds
+// of text.
 #include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
+#include "machine/dos_file.h"
 #include "machine/runtime_error.h"
 #include "screen/font.h"
 #include "screen/video.h"
@@ -16,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static FuzzMachine fuzzMachine(true);
   const std::string name = scratch.put("FONT.FNT", data, size);
 
+  loadFont(name, currentFont);
   try {
-    loadFont(name, currentFont);
+    InputFile next(name);  // the next checked file operation reports the load's error
     FUZZ_CHECK(size >= currentFont.size());
     FUZZ_CHECK(std::memcmp(currentFont.data(), data, currentFont.size()) == 0);
   } catch (const RuntimeError& e) {

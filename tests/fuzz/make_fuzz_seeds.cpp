@@ -87,6 +87,9 @@ void pictureSeeds() {
   seed("picture", "short-head", cut(picture(1, 0), 799));
   seed("picture", "wider-than-screen", picture(200, 321 * 200));
   seed("picture", "one-row", picture(1, 64000));
+  // The largest picture taken and the smallest refused, so that the fuzzer works around both.
+  seed("picture", "largest", picture(1, 65531));
+  seed("picture", "too-large", picture(1, 65532));
 }
 
 // The world target's input: a selector byte (the file kind in bits 0 to 2, the module in bits 4

@@ -27,12 +27,17 @@ fi
 rm -rf "$fuzz/seeds"
 "$fuzz/make_fuzz_seeds" "$main/data" "$fuzz/seeds"
 
+# Inputs as long as each format needs, a little past its largest case: libFuzzer would otherwise
+# stop near the longest seed, short of a picture over its pixel limit (800 + 65,532 bytes), a
+# world's module past 64 KiB behind its selector byte, or an HSC module of 50 patterns.
+declare -A max_len=([picture]=70000 [world]=70000 [hsc]=65536)
+
 failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$fuzz/corpus/$t"
   log=$fuzz/logs/$t.log
   # Absolute folders: the world target works in a folder of its own.
-  if "$fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  if "$fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len="${max_len[$t]:-0}" \
       -artifact_prefix="$fuzz/artifacts/$t-" "$fuzz/corpus/$t" "$fuzz/seeds/$t" >"$log" 2>&1; then
     runs=$(grep -o 'Done [0-9]* runs' "$log" | grep -o '[0-9]*' || echo '?')
     # After a long run, keep only the inputs that add coverage, so later runs start quickly.

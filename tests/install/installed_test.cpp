@@ -413,6 +413,76 @@ TEST(Launcher, StopsWhenItCannotFillTheFolderAndLeavesNoPartOfAFile) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// A copy cut short part-way (here by a file size limit): the launcher stops, and the folder holds
+// only whole files, no part of one.
+TEST(Launcher, ACopyCutShortLeavesOnlyWholeFiles) {
+  TempDir tmp;
+  const fs::path folder = tmp.path() / "data/nibblot2";
+  fs::create_directories(folder);
+  // 8 of the shell's blocks (512 or 1,024 bytes) are less than the longer data files.
+  const Ran r =
+      run("cd '" + tmp.path().string() +
+          "' && env -i PATH=/usr/bin:/bin HOME=/nonexistent XDG_DATA_HOME='" +
+          (tmp.path() / "data").string() + "' sh -c 'ulimit -f 8 && exec timeout 20 \"$0\"' '" +
+          (programs() / "nibblot2").string() + "'");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("nibblot2: cannot copy "), std::string::npos) << r.output;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name[0], '.') << name << " left behind";
+    EXPECT_EQ(readFile(e.path()), readFile(share() / "nibblot2" / name)) << name;
+  }
+}
+
+// What stands where a folder or a file is expected: a file for the installed data set's folder
+// or for the player's folder stops the launcher with the reason; a dangling symlink in the
+// player's folder is the player's, stays as it is, and the program still starts (and, without a
+// display, stops at once).
+TEST(Launcher, AFileOrALinkWhereItExpectsSomethingElse) {
+  TempDir tmp;
+  const std::string t = tmp.path().string();
+  // A launcher of its own, beside a file where the data set's folder would be.
+  fs::create_directories(tmp.path() / "alone/bin");
+  fs::create_directories(tmp.path() / "alone/share");
+  fs::copy_file(programs() / "nibblot2", tmp.path() / "alone/bin/nibblot2");
+  std::ofstream(tmp.path() / "alone/share/nibblot2") << "not a folder\n";
+  fs::create_directories(tmp.path() / "file-home/.local/share");
+  std::ofstream(tmp.path() / "file-home/.local/share/nibblot2") << "not a folder\n";
+  const fs::path linked = tmp.path() / "link-home/.local/share/nibblot2";
+  fs::create_directories(linked);
+  fs::create_symlink("nowhere", linked / "NIBBLOT.VEL");
+  // Newer coreutils' mv -n fails when it skips an existing name (older ones say nothing): the
+  // launcher must not count on either.
+  fs::create_directories(tmp.path() / "newer");
+  std::ofstream(tmp.path() / "newer/mv")
+      << "#!/bin/sh\nif [ \"$1\" = -n ]; then for last; do :; done\n"
+         "  if [ -e \"$last\" ] || [ -L \"$last\" ]; then exit 1; fi\nfi\nexec /bin/mv \"$@\"\n";
+  fs::permissions(tmp.path() / "newer/mv", fs::perms::owner_all);
+  const std::string installed = (programs() / "nibblot2").string();
+  struct Case {
+    const char* what;
+    std::string launcher, home, path, message;
+  } cases[] = {
+      {"a file for the data set", t + "/alone/bin/nibblot2", t + "/file-home", "",
+       "the installed data set is missing: "},
+      {"a file for the player's folder", installed, t + "/file-home", "",
+       "cannot make the folder " + t + "/file-home/.local/share/nibblot2: File exists"},
+      {"a dangling symlink", installed, t + "/link-home", "", "Cannot open the window"},
+      {"a dangling symlink, newer mv", installed, t + "/link-home",
+       t + "/newer:", "Cannot open the window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ran r = run("cd '" + t + "' && env -i PATH=" + c.path + "/usr/bin:/bin HOME='" + c.home +
+                      "' timeout 20 '" + c.launcher + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(fs::is_symlink(linked / "NIBBLOT.VEL"));
+  EXPECT_EQ(fs::read_symlink(linked / "NIBBLOT.VEL"), "nowhere");
+  EXPECT_TRUE(fs::exists(linked / "SCREEN.CEL")) << "the other files were not copied";
+}
+
 // The launchers under Xvfb, each run in a folder of no importance with a home of its own.
 class InstalledGame : public ::testing::Test {
  protected:

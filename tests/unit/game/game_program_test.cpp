@@ -487,6 +487,39 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
   }
 }
 
+// A font that does not load stops the start at the start picture, the next file it reads: the
+// sound-card, memory and loading rows are on the screen above the error.
+TEST_F(GameProgramTest, AFontThatDoesNotLoadStopsTheStartAtTheStartPicture) {
+  const struct {
+    const char* what;
+    Bytes font;
+    int exitCode;
+    std::string error;
+  } rows[] = {
+      {"missing", {}, 2, "Runtime error 2: open NIBBLOT.FNT: No such file or directory"},
+      {"short", Bytes(100, 0xFF), 100, "Runtime error 100: read NIBBLOT.FNT: file ends early"},
+  };
+  const Bytes good = contents("NIBBLOT.FNT");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    startAfreshWith("NIBBLOT.FNT", good);
+    if (r.font.empty())
+      fs::remove("NIBBLOT.FNT");
+    else
+      put("NIBBLOT.FNT", r.font);
+    const ProgramOutcome o = run();
+    EXPECT_EQ(o.exitCode, r.exitCode);
+    EXPECT_EQ(o.error, r.error);
+    ASSERT_EQ(stops.size(), 1u) << "one key to read the message, then the end";
+    const std::vector<std::uint8_t>& shown = stops[0].text;
+    EXPECT_EQ(rowText(shown, 4).rfind("Sound card: ", 0), 0u);
+    EXPECT_EQ(rowText(shown, 5).rfind("Memory aviable", 0), 0u);
+    EXPECT_EQ(rowText(shown, 6), padded("Loading graphics..."));
+    EXPECT_EQ(rowText(shown, 7), padded(r.error));
+    EXPECT_EQ(rowText(shown, 10), padded("")) << "the start went past the start picture";
+  }
+}
+
 TEST_F(GameProgramTest, TheStartPictureMustBeAFileAndMayBeWiderThanTheScreen) {
   struct Row {
     const char* what;

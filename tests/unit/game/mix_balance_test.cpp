@@ -17,7 +17,7 @@ namespace {
 
 class MixBalanceTest : public GameDataTest {};
 
-TEST_F(MixBalanceTest, MusicAndEffectsStayWithinSixDecibelsWithoutClipping) {
+TEST_F(MixBalanceTest, MusicAndEffectsStayWithinFourDecibelsWithoutClipping) {
   constexpr std::uint64_t Second = 1000000, Length = 60 * Second;
   HeadlessBackend backend;
   backend.captureAudio();
@@ -45,7 +45,9 @@ TEST_F(MixBalanceTest, MusicAndEffectsStayWithinSixDecibelsWithoutClipping) {
   ASSERT_GT(static_cast<double>(l.musicFrames), minute * 0.8) << "the music hardly played";
   ASSERT_GT(static_cast<double>(l.voiceFrames), minute * 0.05) << "hardly any effects played";
   const double db = 20 * std::log10(l.musicRms() / l.voiceRms());
-  EXPECT_LE(std::abs(db), 6.0) << "music " << l.musicRms() << ", effects " << l.voiceRms();
+  // About 2.7 dB in favour of the effects with today's gains and data set; gains a step off
+  // (256 and 128) give 4.8.
+  EXPECT_LE(std::abs(db), 4.0) << "music " << l.musicRms() << ", effects " << l.voiceRms();
   EXPECT_EQ(l.fullScaleFrames, 0u);
   EXPECT_LT(l.peak, 32767);
 }

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +341,190 @@ TEST_F(DosFileTest, AFileWithSeveralLinksIsWrittenInPlaceAndStaysOneFile) {
   });
   EXPECT_EQ(code, 0) << "2: wrong error, 3: no error";
   EXPECT_EQ(contents(path("a")), old);
+}
+
+// Like a level save, the font's write refuses a file nobody may write, root too, and fits the
+// size limit whole or leaves the file as it was.
+TEST_F(DosFileTest, OverwritingTheStartLeavesAFileItMayNotWriteOrFitAsItWas) {
+  for (const mode_t mode : {0444u, 0400u, 0000u}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put(path("font"), Bytes(100, 9));
+    ASSERT_EQ(::chmod(path("font").c_str(), mode), 0);
+    RuntimeError e = errorOf([&] { overwriteFileStart(path("font"), Bytes(4096, 1)); });
+    EXPECT_EQ(e.code, EACCES);
+    EXPECT_EQ(e.operation, "open");
+    ::chmod(path("font").c_str(), 0644);
+    EXPECT_EQ(contents(path("font")), Bytes(100, 9));
+  }
+
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "one name");
+    put(path("font"), Bytes(100, 9));
+    if (linked) fs::create_hard_link(path("font"), path("other"));
+    const int code = inChild([&] {
+      ignoreFileSizeSignal();
+      const rlimit limit{3072, 3072};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        overwriteFileStart(path("font"), Bytes(4096, 1));
+      } catch (const RuntimeError& e) {
+        return e.code == ErrorShortWrite && e.reason == "file too large" ? 0 : 2;
+      }
+      return 3;
+    });
+    EXPECT_EQ(code, 0) << "2: wrong error, 3: no error";
+    EXPECT_EQ(contents(path("font")), Bytes(100, 9));
+    EXPECT_EQ(entries().size(), linked ? 2u : 1u);
+    fs::remove(path("other"));
+  }
+}
+
+// How many times the race and limit cases below run: a few for every test run, more by hand
+// (NIB_RACE_ROUNDS=1000) to see a rare interleaving.
+int raceRounds() {
+  const char* rounds = std::getenv("NIB_RACE_ROUNDS");
+  return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 50;
+}
+
+// The size limit stops a write at its offset, whatever the file held before: a save fits under
+// it whole or is refused before a byte goes out, also in place over a longer hard-linked file.
+TEST_F(DosFileTest, ASaveFitsTheSizeLimitWholeOrLeavesTheFileAsItWas) {
+  constexpr std::size_t Limit = 5120;
+  const Bytes old(6481, 0x5C);
+  struct Case {
+    bool linked;
+    std::size_t size;
+    bool saved;
+  } cases[] = {{true, Limit - 1, true},   {true, Limit, true},  {true, Limit + 1, false},
+               {true, old.size(), false}, {false, Limit, true}, {false, Limit + 1, false}};
+  const int rounds = raceRounds();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.linked ? "linked, " : "one name, ") << c.size);
+    const Bytes bytes(c.size, 0x11);
+    // The old file is made before the limit, and each round starts from it again.
+    const int failures = inChild([&] {
+      ignoreFileSizeSignal();
+      rlimit before;
+      ::getrlimit(RLIMIT_FSIZE, &before);
+      int bad = 0;
+      for (int round = 0; round < rounds; ++round) {
+        fs::remove(path("other"));
+        put(path("level"), old);
+        if (c.linked) fs::create_hard_link(path("level"), path("other"));
+        const rlimit limit{Limit, before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool saved = true;
+        try {
+          writeFileAtomically(path("level"), bytes);
+        } catch (const RuntimeError& e) {
+          saved = false;
+          if (e.code != ErrorShortWrite || e.reason != "file too large") ++bad;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        const Bytes now = contents(path(c.linked ? "other" : "level"));
+        if (saved != c.saved || now != (c.saved ? bytes : old)) ++bad;
+        if (entries().size() != (c.linked ? 2u : 1u)) ++bad;
+      }
+      return std::min(bad, 100);
+    });
+    EXPECT_EQ(failures, 0) << "rounds torn, refused or saved wrongly (of " << rounds << ")";
+  }
+}
+
+// The file's bytes, read under a shared lock.
+Bytes lockedContents(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  ::flock(fd, LOCK_SH);
+  Bytes bytes(10000);
+  const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+// Two programs saving one name at the same moment: neither's clean-up of stale temporaries takes
+// the other's temporary, and neither's bytes mix with the other's, also in place.
+TEST_F(DosFileTest, TwoProcessesSavingOneNameAtOnceNeitherFailNorMix) {
+  constexpr int SavesEach = 20;
+  const int rounds = raceRounds();
+  const Bytes mine[] = {Bytes(3000, 0x11), Bytes(1000, 0x22)};
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "linked" : "one name");
+    int failedSaves = 0, torn = 0, leftBehind = 0;
+    for (int round = 0; round < rounds; ++round) {
+      fs::remove(path("other"));
+      put(path("level"), Bytes(500, 0x5C));
+      if (linked) fs::create_hard_link(path("level"), path("other"));
+      pid_t children[2];
+      for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        if (children[k] == 0) {
+          int failed = 0;
+          for (int i = 0; i < SavesEach; ++i) {
+            try {
+              writeFileAtomically(path("level"), mine[k]);
+            } catch (const RuntimeError& e) {
+              std::fprintf(stderr, "%s\n", e.what());
+              ++failed;
+            }
+            // Read as the other save goes on: a whole file at every moment a save is not
+            // holding it (in place, under the save's own lock).
+            const Bytes now = lockedContents(path("level"));
+            if (now != mine[0] && now != mine[1]) failed += 100;
+          }
+          ::_exit(std::min(failed, 255));
+        }
+      }
+      for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        failedSaves += WEXITSTATUS(status);
+      }
+      const Bytes now = contents(path("level"));
+      if (now != mine[0] && now != mine[1]) ++torn;
+      if (linked && contents(path("other")) != now) ++torn;
+      if (entries().size() != (linked ? 2u : 1u)) ++leftBehind;
+    }
+    EXPECT_EQ(failedSaves, 0) << "of " << 2 * SavesEach * rounds
+                              << " saves (100 for each save that read a mixed file)";
+    EXPECT_EQ(torn, 0) << "of " << rounds << " rounds";
+    EXPECT_EQ(leftBehind, 0) << "rounds that left a temporary";
+  }
+}
+
+// A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
+// needs no more room still goes through.
+TEST_F(DosFileTest, AFullDiskRefusesALinkedFilesGrowthAndKeepsItWhole) {
+  const fs::path full = dir / "full";
+  fs::create_directory(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    std::printf("[ skipped ] this user may not mount a small file system\n");
+    return;
+  }
+  struct Unmount {
+    std::string where;
+    ~Unmount() { ::umount(where.c_str()); }
+  } unmount{full.string()};
+  const std::string a = (full / "a").string(), b = (full / "b").string();
+  const Bytes old(8000, 0x5C);
+  put(a, old);
+  fs::create_hard_link(a, b);
+  std::FILE* filler = std::fopen((full / "filler").c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  const std::vector<char> block(512, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+         std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+
+  RuntimeError e = errorOf([&] { writeFileAtomically(a, Bytes(40000, 0x11)); });
+  EXPECT_EQ(e.code, ErrorShortWrite);
+  EXPECT_EQ(e.reason, "disk full");
+  EXPECT_EQ(contents(b), old);
+  writeFileAtomically(a, Bytes(8000, 0x22));
+  EXPECT_EQ(contents(b), Bytes(8000, 0x22));
 }
 
 TEST_F(DosFileTest, ANonRegularTargetIsRefusedAndLeftAlone) {

@@ -83,12 +83,13 @@ TEST(ErrorScreen, TheErrorGoesBelowWhatTheProgramLeft) {
     std::string error;
     int errorRow;      // where the line starts
     std::string row0;  // what the top row holds afterwards
+    int nextRow;       // where the cursor goes: below the message, on the screen
   } rows[] = {
-      {"below the last written row", &text, error, 13, " title"},
-      {"below a coloured blank row", &blueBand, error, 4, ""},
-      {"a full screen scrolls up by a row", &full, error, 24, "row 1"},
-      {"a graphics mode leaves a blank text screen", &graphics, error, 0, error},
-      {"a long line wraps onto the next row", &text, longError, 13, " title"},
+      {"below the last written row", &text, error, 13, " title", 14},
+      {"below a coloured blank row", &blueBand, error, 4, "", 5},
+      {"a full screen scrolls up by a row", &full, error, 24, "row 1", 24},
+      {"a graphics mode leaves a blank text screen", &graphics, error, 0, error, 1},
+      {"a long line wraps onto the next row", &text, longError, 13, " title", 15},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -99,6 +100,7 @@ TEST(ErrorScreen, TheErrorGoesBelowWhatTheProgramLeft) {
       EXPECT_EQ(rowOf(shown.text.data(), r.errorRow + 1), r.error.substr(80));
     }
     EXPECT_EQ(shown.text[static_cast<std::size_t>(r.errorRow) * 160 + 1], 0x07);
+    EXPECT_EQ(shown.nextRow, r.nextRow);
   }
   const auto shown = errorScreen(text, error);
   EXPECT_EQ(rowOf(shown.text.data(), 12), "Press any key . . .") << "the rows written stay";
@@ -119,7 +121,15 @@ TEST_F(Runner, TheLastScreenIsKeptUntilAKeyPress) {
     setBiosVideoMode(BiosModeGraphics);
     return 0;
   };
-  constexpr std::uint64_t Release = 1000000, Press = 2000000;
+  constexpr std::uint64_t Ahead = 200000, Release = 1000000, Press = 2000000;
+  // A key typed after the program last read the keyboard, unread when it ends.
+  HeadlessBackend* running = nullptr;
+  const auto typedAhead = [&running] {
+    setBiosVideoMode(BiosModeText);
+    writeTextCell(0, 0, 'B', 0x1F);
+    running->sleepUntil(Ahead + 1);
+    return 0;
+  };
   struct Row {
     const char* what;
     std::function<int()> program;
@@ -127,8 +137,11 @@ TEST_F(Runner, TheLastScreenIsKeptUntilAKeyPress) {
     bool closed;
     std::uint64_t endsAt;  // on the virtual clock
     int exitCode;
+    bool typesAhead = false;
   } rows[] = {
       {"kept: a release does not end it, a press does", textEnd, EndScreen::Keep, false, Press, 0},
+      {"a key typed before it shows does not end it", typedAhead, EndScreen::Keep, false, Press, 0,
+       true},
       {"not kept on a normal end", textEnd, EndScreen::KeepOnError, false, 0, 0},
       {"a run-time error is kept", failing, EndScreen::KeepOnError, false, Press, 2},
       {"nothing kept in a graphics mode", graphicsEnd, EndScreen::Keep, false, 0, 0},
@@ -138,6 +151,8 @@ TEST_F(Runner, TheLastScreenIsKeptUntilAKeyPress) {
     SCOPED_TRACE(r.what);
     resetKeyboardState();
     HeadlessBackend backend;
+    running = &backend;
+    if (r.typesAhead) backend.scheduleBytes(Ahead, {0x1C});
     backend.scheduleBytes(Release, {0xB9});
     backend.scheduleBytes(Press, {0x39});
     if (r.closed) backend.requestQuit();
@@ -198,6 +213,18 @@ TEST_F(Runner, HeldScreensEndOnRealKeysOnly) {
 }
 
 TEST_F(Runner, ARunTimeErrorIsShownInTheWindowAndStandardOutputKeepsTheTextScreen) {
+  {
+    // Raised in a graphics mode: the window goes back to text to show it.
+    HeadlessBackend backend;
+    backend.bytesOnWait({0x1C});
+    runProgram(backend, []() -> int {
+      setBiosVideoMode(BiosModeGraphics);
+      throw RuntimeError(2, "open", "WORLD2.COL", "No such file or directory");
+    });
+    ASSERT_EQ(backend.lastPresented().mode, VideoMode::Text);
+    EXPECT_EQ(rowOf(backend.lastPresented().memory.data(), 0),
+              "Runtime error 2: open WORLD2.COL: No such file or directory");
+  }
   HeadlessBackend backend;
   backend.bytesOnWait({0x1C});
   const ProgramOutcome o = runProgram(backend, []() -> int {

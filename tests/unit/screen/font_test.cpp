@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/headless/headless_backend.h"
+#include "machine/dos_file.h"
 #include "machine/machine.h"
 #include "machine/runtime_error.h"
 #include "scratch_dir.h"
@@ -68,17 +69,25 @@ TEST_F(FontTest, LoadTakesTheFirst2048BytesAndReportsAShortOrMissingFile) {
       {"empty.fnt", {}, ErrorShortRead},
       {"missing.fnt", {}, ENOENT},
   };
+  // The load goes on; the next checked file operation reports the error, once, before it does
+  // anything, and only the first of two failed loads is reported.
   for (const Case& c : failures) {
     SCOPED_TRACE(c.name);
     if (c.code != ENOENT) put(path(c.name), c.bytes);
+    loadFont(path(c.name), font);
+    loadFont(path("missing too.fnt"), font);
     try {
-      loadFont(path(c.name), font);
-      ADD_FAILURE() << "loaded";
+      InputFile next(path("long.fnt"));
+      ADD_FAILURE() << "no error pending";
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.code, c.code);
       EXPECT_EQ(e.file, path(c.name));
     }
+    EXPECT_NO_THROW(InputFile again(path("long.fnt")));
   }
+  loadFont(path("missing.fnt"), font);
+  EXPECT_THROW(writeFileAtomically(path("saved"), Bytes{1}), RuntimeError);
+  EXPECT_FALSE(std::filesystem::exists(path("saved"))) << "the save was made all the same";
 }
 
 TEST_F(FontTest, BitSevenIsTheLeftmostPixelInInkAndClearBitsArePaper) {

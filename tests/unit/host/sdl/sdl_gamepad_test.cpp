@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -119,31 +120,49 @@ TEST_F(GamepadTest, DPadAndStickOnTheSameArrowGiveOnePressAndOneRelease) {
 }
 
 TEST_F(GamepadTest, AnUnpluggedPadLetsGoOfItsKeysAndANewOneWorks) {
-  button(SDL_CONTROLLER_BUTTON_A, true);
-  button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
-  SDL_JoystickClose(joystick);
-  joystick = nullptr;
-  SDL_JoystickDetachVirtual(index);
-  EXPECT_EQ(take(), (Bytes{0xB9, 0xE0, 0xC8}));
-  plugIn();
+  // SDL lets go of an unplugged pad's buttons and stick itself, but drops those events while
+  // the window is in the background: then only the removal comes, and it must let go.
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "in front");
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    stick(-30000, 0);
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    Bytes out;
+    SDL_PumpEvents();
+    for (SDL_Event ev; SDL_PollEvent(&ev);) {
+      if (!background || ev.type == SDL_CONTROLLERDEVICEREMOVED) pads->handle(ev, out);
+    }
+    EXPECT_EQ(out, (Bytes{0xE0, 0xCB, 0xB9, 0xE0, 0xC8})) << "the stick's arrow first";
+    plugIn();
+  }
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_START, true), (Bytes{0x19}));
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_START, false), (Bytes{0x99}));
 }
 
 TEST_F(GamepadTest, AHeldButtonRepeatsItsMakeCodeLikeAKey) {
+  // A PC keyboard's timing, in figures of its own: the first repeat after 500 ms, then 10.9 a
+  // second, so 7 of them by 1.1 s (a late timer gives fewer, never more).
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true), (Bytes{0xE0, 0x4D}));
-  EXPECT_EQ(take(static_cast<int>(Gamepads::RepeatDelayMs) - 200), Bytes{}) << "too early";
+  EXPECT_EQ(take(400), Bytes{}) << "too early";
   const Bytes repeats = take(700);
   ASSERT_GE(repeats.size(), 4u) << "no repeats after the delay";
+  EXPECT_LE(repeats.size(), 2u * 7) << "repeats too fast";
   for (std::size_t i = 0; i + 1 < repeats.size(); i += 2) {
     EXPECT_EQ(repeats[i], 0xE0);
     EXPECT_EQ(repeats[i + 1], 0x4D);
   }
-  // A newer key takes the repeat over, as on a keyboard; letting it go ends the repeats.
+  // A newer key takes the repeat over, as on a keyboard, and letting go of the older one leaves
+  // it repeating; letting go of the newer one ends the repeats.
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_A, true), (Bytes{0x39}));
-  EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_A, false), (Bytes{0xB9}));
-  EXPECT_EQ(take(static_cast<int>(Gamepads::RepeatDelayMs) + 200), Bytes{});
   EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false), (Bytes{0xE0, 0xCD}));
+  const Bytes newer = take(700);
+  EXPECT_FALSE(newer.empty()) << "the newer key's repeat stopped with the older key";
+  EXPECT_TRUE(std::all_of(newer.begin(), newer.end(), [](std::uint8_t b) { return b == 0x39; }));
+  EXPECT_EQ(button(SDL_CONTROLLER_BUTTON_A, false), (Bytes{0xB9}));
+  EXPECT_EQ(take(700), Bytes{});
 }
 
 // Waits until `done` holds, for at most ten seconds.
@@ -166,9 +185,15 @@ TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
   static std::vector<std::uint8_t> held;
   typed.clear();
   held.clear();
-  std::atomic<bool> started{false}, typing{false};
+  std::atomic<bool> started{false}, typing{false}, unplugged{false};
   std::atomic<std::size_t> heldSeen{0}, typedSeen{0};
   std::thread player([&] {
+    // The window quits SDL once the program returns: a pad call after that would work on freed
+    // joysticks and corrupt the heap, so the program waits for this, however the player ends.
+    struct Unplugged {
+      std::atomic<bool>& flag;
+      ~Unplugged() { flag = true; }
+    } unplug{unplugged};
     waitFor([&] { return started.load(); });
     const int index = attachPad();
     ASSERT_GE(index, 0) << SDL_GetError();
@@ -189,7 +214,7 @@ TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
       ++n;
     }
     SDL_JoystickClose(j);
-    SDL_JoystickDetachVirtual(index);  // unplugged before SDL quits, so nothing of it is left
+    SDL_JoystickDetachVirtual(index);
   });
   const int code = runInWindow("test", [&] {
     setBiosVideoMode(BiosModeGraphics);
@@ -208,6 +233,7 @@ TEST_F(SdlWindowGamepad, APadPluggedInWhileTheProgramRunsTypesItsKeys) {
       typed.push_back(biosReadKey());
       typedSeen = typed.size();
     }
+    for (int tick = 0; tick < 20000 && !unplugged; ++tick) delay(1);
     return 0;
   });
   player.join();

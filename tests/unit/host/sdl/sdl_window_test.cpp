@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/audio_mixer.h"
+#include "host/sdl/cpu_presenter.h"
 #include "host/sdl/sdl_backend.h"
 #include "machine/machine.h"
 #include "program_state.h"
@@ -190,6 +191,60 @@ TEST_F(SdlWindow, OnlyAFrameThatChangesSomethingIsPublished) {
 
 namespace nib {
 namespace {
+
+// The CPU way draws straight into the window surface, whose pixels are undefined after a resize
+// (the dummy driver's, like Xvfb's, happen to start black): a whole draw paints the bars beside
+// the 4:3 picture black again, whatever they held.
+TEST_F(SdlWindow, TheCpuWayPaintsTheBarsBlackOnAWholeDraw) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("bars", 0, 0, 1000, 600, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    CpuPresenter cpu(window);
+    ShownFrame frame;
+    frame.mode = VideoMode::Graphics;
+    frame.memory.assign(320 * 200, 1);
+    frame.dac[3] = frame.dac[4] = frame.dac[5] = 63;  // colour 1 is white
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
+    ASSERT_TRUE(cpu.draw(frame, 0, true, 0, 0));
+    const auto at = [surface](int x, int y) {
+      return static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(0, 300), 0u) << "the left bar";
+    EXPECT_EQ(at(999, 300), 0u) << "the right bar";
+    EXPECT_EQ(at(500, 300), 0xFFFFFFu) << "the picture";
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A blinking screen changes with nothing new from the program: the window draws it again at
+// each turn of the blink, the CPU way too.
+TEST_F(SdlWindow, ABlinkingScreenIsDrawnAgainWhileTheProgramWaits) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("NIBBLOT_PRESENTER", "cpu", 1);
+  struct Presents final : WindowObserver {
+    std::atomic<int> count = 0;
+    void onPresent(std::uint64_t, double, std::uint64_t) override { ++count; }
+  } presents;
+  const int code = runInWindow(
+      "test",
+      [] {
+        setBiosVideoMode(BiosModeText);
+        setCursorShape(32, 32);
+        writeTextCell(0, 0, 'B', 0x87);
+        delay(2000);
+        return 0;
+      },
+      &presents);
+  unsetenv("NIBBLOT_PRESENTER");
+  EXPECT_EQ(code, 0);
+  // The blink turns every 16 retraces, some eight times in two seconds; once drawn is frozen.
+  EXPECT_GE(presents.count.load(), 3);
+}
 
 // The sound card's voice through the real SDL audio device, written to a file by SDL's disk
 // driver.

@@ -55,6 +55,7 @@ TEST(GuideText, ABadSourceNamesTheFileAndTheLine) {
       {"a control character", "bell\x07\n", "g.txt:1: a control character"},
       {"a glyph the PC shows only for a control code", "\u263a\n",
        "g.txt:1: U+263A has no PC character"},
+      {"the glyph the PC shows for DEL", "\u2302\n", "g.txt:1: U+2302 has no PC character"},
       {"cut-short UTF-8", "caf\xc3", "g.txt:1: not UTF-8"},
       {"overlong UTF-8", "\xc0\xaf\n", "g.txt:1: not UTF-8"},
   };
