@@ -1,6 +1,7 @@
 // The machine's sync points and the active-machine registry.
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +47,7 @@ bool Machine::takeAndDeliver() {
   backend_.takeScanBytes(incoming_);
   for (std::size_t i = 0; i < incoming_.size(); ++i) {
     deliver(incoming_[i]);
+    const bool paused = bios.pauseActive();
     // The BIOS Pause loops inside its interrupt until a key ends it, and the program stands
     // still; the bytes that follow arrive as nested interrupts through the current vector.
     while (bios.pauseActive()) {
@@ -58,6 +60,7 @@ bool Machine::takeAndDeliver() {
       if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
       backend_.takeScanBytes(incoming_);
     }
+    if (paused) due_ = std::max(due_, now());
   }
   return !incoming_.empty();
 }
@@ -74,6 +77,7 @@ void Machine::service() {
 }
 
 void Machine::sleepUntil(std::uint64_t time) {
+  due_ = time;
   service();
   for (;;) {
     const std::uint64_t t = now();
@@ -81,6 +85,12 @@ void Machine::sleepUntil(std::uint64_t time) {
     backend_.sleepUntil(time < nextPublish_ ? time : nextPublish_);
     service();
   }
+}
+
+void Machine::sleepPastDue(std::uint64_t micros) {
+  const std::uint64_t t = now();
+  const std::uint64_t from = t > due_ + CatchUpLimitMicros ? t : due_;
+  sleepUntil(from + micros);
 }
 
 void Machine::waitForKeyBytes() {
@@ -92,6 +102,7 @@ void Machine::waitForKeyBytes() {
     if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
     if (takeAndDeliver()) break;
   }
+  due_ = now();
   if (now() >= nextPublish_) publish();
 }
 
@@ -105,6 +116,7 @@ bool Machine::waitForKeyBytesUntil(std::uint64_t time) {
     if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
     delivered = takeAndDeliver();
   }
+  due_ = delivered ? now() : std::max(time, due_);
   // Nothing was drawn while the program blocked, so what was published before is still what the
   // display holds: the next publish waits for the next retrace from now.
   nextPublish_ = retraceStart(retraceIndex(now()) + 1);
