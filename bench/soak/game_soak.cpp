@@ -313,6 +313,11 @@ int main(int argc, char** argv) {
   std::snprintf(text, sizeof text, "%.1f ms mean, %.1f ms p90", meanLatency,
                 percentile(latency, 90));
   fig("key -> changed frame in play", "10 ms mean", text);
+  std::vector<double> late(stats.wakeLateMicros.begin(), stats.wakeLateMicros.end());
+  std::snprintf(text, sizeof text, "%.0f us mean, %.0f us p99, %.0f us max of %zu", mean(late),
+                percentile(late, 99),
+                late.empty() ? 0 : *std::max_element(late.begin(), late.end()), late.size());
+  fig("program thread's sleeps, wake after the due time", "-", text);
   std::snprintf(text, sizeof text, "%.0f MiB at the end, %.0f MiB peak", residentMiB("VmRSS:"),
                 residentMiB("VmHWM:"));
   fig("resident memory (RSS)", "40 MiB on the CPU path", text);

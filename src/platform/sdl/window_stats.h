@@ -22,6 +22,7 @@ struct WindowStats {
     std::uint64_t event, taken;
   };
   std::vector<KeyTiming> keys;
+  std::vector<std::uint32_t> wakeLateMicros;  // how late each of the program's sleeps woke
   std::uint64_t audioCallbacks = 0;
   std::uint64_t lateAudioCallbacks = 0;  // came over 1.5 buffer lengths after the one before
 };
