@@ -4,7 +4,7 @@
 // to the first frame presented after the tick that read it; the peak resident memory. Figures
 // only; it never fails. Needs an X display; runs in the data directory given as its argument.
 // NIBBLOT_PRESENTER picks the way frames are presented; NIB_FLOOR_CPU, the floor program's CPU
-// share from the same run, adds each share's ratio to it.
+// share from the same run, adds each share's ratio to it when NIB_FLOOR_SIZE is this window's.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../figure.h"
+#include "floor_share.h"
 #include "game/startup.h"
 #include "platform/sdl/sdl_window.h"
 #include "soak_clock.h"
@@ -258,8 +259,7 @@ int main(int argc, char** argv) {
   const double pauseRate = static_cast<double>(pausePresents) / (ms(pauseTo - pauseFrom) / 1000);
   const std::string path = "[" + stats.presenter + " " + std::to_string(stats.windowW) + "x" +
                            std::to_string(stats.windowH) + "] ";
-  const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
-  const double floorCpu = floorEnv ? std::atof(floorEnv) : 0;
+  const double floorCpu = nib::bench::floorCpuFor(stats.windowW, stats.windowH);
   auto share = [floorCpu](double percent) {
     char text[64];
     if (floorCpu > 0) {
