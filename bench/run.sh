@@ -5,6 +5,7 @@
 # three times in turn with its floors, the figures table giving each figure's range.
 set -euo pipefail
 build=${1:-build}
+abs=$(cd "$build" && pwd)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 {
@@ -48,6 +49,11 @@ for repeat in 1 2 3; do
   floors 1280x1024 960 720
   NIBBLOT_PRESENTER=cpu windowed 1280x1024 "$build/bench/game_soak" "$build/data"
   NIBBLOT_PRESENTER=cpu windowed 1280x1024 "$build/bench/editor_soak" "$build/data"
+  # From outside: a display of its own, where the program's window is the only one.
+  for program in editor game; do
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/key_probe" "$program" \
+      "$abs/$([[ $program == game ]] && echo nibblotgame || echo leveledit)" "$abs/data"
+  done
 done
 for presenter in gl renderer; do
   echo "== floors at 960 x 720, then the game and the editor soaks, $presenter"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config gzip
-  libsdl2-dev libx11-dev libxtst-dev libadplug-dev
+  libsdl2-dev libx11-dev libxtst-dev libxext-dev libadplug-dev
   libgtest-dev libbenchmark-dev
   console-setup-linux unifont
   xvfb xdotool
