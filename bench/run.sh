@@ -66,6 +66,8 @@ for presenter in cpu gl; do
   floors 1600x1200 1280 960
   NIBBLOT_PRESENTER=$presenter windowed 1600x1200 "$build/bench/game_soak" "$build/data"
 done
+echo "== pace: the corridor levels on two cores, alone and beside a build-like load"
+"$(dirname "$0")/pace.sh" "$build"
 } 2>&1 | tee "$log" | grep -v -e $'^figure\t' -e $'^floor-cpu\t'
 
 echo
