@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
          reporter.counter(ticks, "other worst ns") / 1000);
   figure("headless ticks per second, waits taken out", "-", "%.0f",
          reporter.counter("BM_GameLevelTicks/10000", "ticks/s"));
+  figure("a thread's 1,000 absolute 1 ms sleeps a second, by themselves", "-", "%.2f%% of a core",
+         reporter.counter("BM_ThousandWakesASecond/iterations:2/real_time", "core_percent"));
   figure("audio render, 1 s of FM music and the voice", "-", "%.1f%% of a core",
          100 * reporter.counter("BM_RenderOneSecondOfMusicAndVoice", "core_fraction"));
   figure("audio: FM chip and player alone / mixing alone, 1 s", "-", "%.2f%% / %.3f%% of a core",
