@@ -1,7 +1,6 @@
 // The machine's sync points and the active-machine registry.
 #include "platform/machine.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,7 +59,7 @@ bool Machine::takeAndDeliver() {
       if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
       backend_.takeScanBytes(incoming_);
     }
-    if (paused) due_ = std::max(due_, now());
+    if (paused && (due_ == NoWaitYet || now() > due_)) due_ = now();
   }
   return !incoming_.empty();
 }
@@ -89,7 +88,7 @@ void Machine::sleepUntil(std::uint64_t time) {
 
 void Machine::sleepPastDue(std::uint64_t micros) {
   const std::uint64_t t = now();
-  const std::uint64_t from = t > due_ + CatchUpLimitMicros ? t : due_;
+  const std::uint64_t from = due_ == NoWaitYet || t > due_ + CatchUpLimitMicros ? t : due_;
   sleepUntil(from + micros);
 }
 
@@ -116,7 +115,11 @@ bool Machine::waitForKeyBytesUntil(std::uint64_t time) {
     if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
     delivered = takeAndDeliver();
   }
-  due_ = delivered ? now() : std::max(time, due_);
+  if (delivered) {
+    due_ = now();
+  } else if (due_ == NoWaitYet || time > due_) {
+    due_ = time;
+  }
   // Nothing was drawn while the program blocked, so what was published before is still what the
   // display holds: the next publish waits for the next retrace from now.
   nextPublish_ = retraceStart(retraceIndex(now()) + 1);

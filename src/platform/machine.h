@@ -62,7 +62,7 @@ class Machine {
   void sleepUntil(std::uint64_t time);
   // Waits until `micros` after the time the last wait was due, not after now: a late wake is
   // made up by the waits that follow, within CatchUpLimitMicros. A wait for keys or a BIOS pause
-  // ends where it ends, so the next paced wait counts from then.
+  // ends where it ends, so the next paced wait counts from then; the first counts from now.
   void sleepPastDue(std::uint64_t micros);
   // Blocks until at least one key byte has been delivered (throws ProgramQuit if none can come).
   void waitForKeyBytes();
@@ -82,7 +82,8 @@ class Machine {
 
   Backend& backend_;
   std::uint64_t nextPublish_ = 0;
-  std::uint64_t due_ = 0;  // when the last wait was due to end
+  static constexpr std::uint64_t NoWaitYet = UINT64_MAX;
+  std::uint64_t due_ = NoWaitYet;  // when the last wait was due to end
   std::vector<std::uint8_t> incoming_;
 };
 

@@ -123,6 +123,16 @@ TEST_F(TimingTest, WaitsForKeysStartThePaceAfresh) {
   }
 }
 
+TEST_F(TimingTest, AMachinesFirstDelayCountsFromNow) {
+  // The clock has run 150 ms (another machine's waits, or a program's start) before this
+  // machine's first wait: nothing is owed to catch up.
+  delay(150);
+  Machine fresh(backend);
+  MachineScope active(fresh);
+  delay(1);
+  EXPECT_EQ(fresh.now(), 151000u);
+}
+
 TEST_F(TimingTest, ATimedOutKeyWaitKeepsThePace) {
   // The editor's blink wait was due at its deadline however late it woke; what follows counts
   // from the deadline.
