@@ -16,7 +16,7 @@ play=(
 )
 package=(dpkg-dev file)
 test=(
-  libxtst-dev
+  libxtst-dev libxext-dev
   libgtest-dev libbenchmark-dev
   xvfb xdotool
   libgl1-mesa-dri

@@ -69,6 +69,72 @@ void BM_RenderOneSecondOfMusicAndVoice(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOneSecondOfMusicAndVoice)->Unit(benchmark::kMillisecond);
 
+// The parts of that second: the FM chip and its player alone, then the mixer over a source that
+// costs nothing (the music's volume, gain and meters), then silence.
+void BM_FmSynthesisOneSecond(benchmark::State& state) {
+  const std::vector<std::uint8_t> module = busyModule();
+  auto music = nib::makeHscMusic(module.data(), module.size());
+  std::vector<std::int16_t> out(CallbackFrames);
+  const double tickLength = AudioMixer::OutputRate / music->tickRate();
+  double toTick = 0;
+  for (auto _ : state) {
+    for (int done = 0; done < AudioMixer::OutputRate;) {
+      if (toTick < 1) {
+        music->tick();
+        toTick += tickLength;
+      }
+      const int run =
+          std::min({CallbackFrames, AudioMixer::OutputRate - done, static_cast<int>(toTick)});
+      music->generate(out.data(), run);
+      done += run;
+      toTick -= run;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["core_fraction"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FmSynthesisOneSecond)->Unit(benchmark::kMillisecond);
+
+class FreeSource final : public nib::MusicSource {
+ public:
+  double tickRate() const override { return 1193182.0 / 65536.0; }
+  void tick() override {}
+  void generate(std::int16_t* out, int count) override {
+    std::fill(out, out + count, std::int16_t{1200});
+  }
+};
+
+void BM_MixOneSecondWithoutTheChip(benchmark::State& state) {
+  const auto voice = voiceSamples(VoiceRate * 2);
+  AudioMixer mixer;
+  mixer.startMusic(std::make_unique<FreeSource>());
+  std::vector<std::int16_t> out(CallbackFrames);
+  for (auto _ : state) {
+    mixer.playSample(voice, VoiceRate);
+    renderOneSecond(mixer, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["core_fraction"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixOneSecondWithoutTheChip)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderOneSecondOfSilence(benchmark::State& state) {
+  AudioMixer mixer;
+  std::vector<std::int16_t> out(CallbackFrames);
+  for (auto _ : state) {
+    renderOneSecond(mixer, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["core_fraction"] =
+      benchmark::Counter(static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RenderOneSecondOfSilence)->Unit(benchmark::kMicrosecond);
+
 // What StartMusic spends on the program thread before the handover: parsing, making the chip.
 void BM_ParseModule(benchmark::State& state) {
   const std::vector<std::uint8_t> module = busyModule();

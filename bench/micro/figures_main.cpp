@@ -54,8 +54,15 @@ int main(int argc, char** argv) {
          reporter.counter(ticks, "other worst ns") / 1000);
   figure("headless ticks per second, waits taken out", "-", "%.0f",
          reporter.counter("BM_GameLevelTicks/10000", "ticks/s"));
+  figure("a thread's 1,000 absolute 1 ms sleeps a second, by themselves", "-", "%.2f%% of a core",
+         reporter.counter("BM_ThousandWakesASecond/iterations:2/real_time", "core_percent"));
   figure("audio render, 1 s of FM music and the voice", "-", "%.1f%% of a core",
          100 * reporter.counter("BM_RenderOneSecondOfMusicAndVoice", "core_fraction"));
+  figure("audio: FM chip and player alone / mixing alone, 1 s", "-", "%.2f%% / %.3f%% of a core",
+         100 * reporter.counter("BM_FmSynthesisOneSecond", "core_fraction"),
+         100 * reporter.counter("BM_MixOneSecondWithoutTheChip", "core_fraction"));
+  figure("audio: 1 s of silence", "nothing", "%.4f%% of a core",
+         100 * reporter.counter("BM_RenderOneSecondOfSilence", "core_fraction"));
   figure("frame conversion on the CPU, 320 x 200 / text", "-", "%.0f us / %.0f us",
          reporter.micros("BM_RenderGraphicsFrame"), reporter.micros("BM_RenderTextScreen"));
   figure("CPU picture at 960 x 720: whole frame / one row changed", "-", "%.0f us / %.0f us",

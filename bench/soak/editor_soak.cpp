@@ -22,6 +22,7 @@
 
 #include "../figure.h"
 #include "editor/editor_main.h"
+#include "floor_share.h"
 #include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
 #include "window_stats.h"
@@ -146,8 +147,7 @@ int main(int argc, char** argv) {
       "presenter: %s %s; frames drawn while idle: %.1f a second (the blink changes 4.4 times a "
       "second), %.0f us CPU each; with the arrow held: %.1f a second, %.0f us each\n",
       stats.presenter.c_str(), stats.renderer.c_str(), idleRate, idleDraw, heldRate, heldDraw);
-  const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
-  const double floorCpu = floorEnv ? std::atof(floorEnv) : 0;
+  const double floorCpu = nib::bench::floorCpuFor(stats.windowW, stats.windowH);
   const std::string path = "[" + stats.presenter + " " + std::to_string(stats.windowW) + "x" +
                            std::to_string(stats.windowH) + "] ";
   auto fig = [&](const char* what, const char* goal, double cpu, double rate) {

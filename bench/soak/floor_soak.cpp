@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
   figure(what, "-", "%.1f%% of a core, %.0f MiB (%s)", cpu, residentMiB(),
          info.name ? info.name : "?");
   // The programs' soaks read this line to print their share of it.
-  std::printf("floor-cpu\t%d\t%.2f\n", w, cpu);
+  int shownW = 0, shownH = 0;
+  SDL_GetWindowSize(window, &shownW, &shownH);
+  std::printf("floor-cpu\t%dx%d\t%.2f\n", shownW, shownH, cpu);
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

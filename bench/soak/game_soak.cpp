@@ -5,7 +5,7 @@
 // to the first frame presented after the tick that read it; the peak resident memory. Figures
 // only; it never fails. Needs an X display; runs in the data directory given as its argument.
 // NIBBLOT_PRESENTER picks the way frames are presented; NIB_FLOOR_CPU, the floor program's CPU
-// share from the same run, adds each share's ratio to it.
+// share from the same run, adds each share's ratio to it when NIB_FLOOR_SIZE is this window's.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../figure.h"
+#include "floor_share.h"
 #include "game/startup.h"
 #include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
@@ -260,8 +261,7 @@ int main(int argc, char** argv) {
   const double pauseRate = static_cast<double>(pausePresents) / (ms(pauseTo - pauseFrom) / 1000);
   const std::string path = "[" + stats.presenter + " " + std::to_string(stats.windowW) + "x" +
                            std::to_string(stats.windowH) + "] ";
-  const char* floorEnv = std::getenv("NIB_FLOOR_CPU");
-  const double floorCpu = floorEnv ? std::atof(floorEnv) : 0;
+  const double floorCpu = nib::bench::floorCpuFor(stats.windowW, stats.windowH);
   auto share = [floorCpu](double percent) {
     char text[64];
     if (floorCpu > 0) {
@@ -302,8 +302,8 @@ int main(int argc, char** argv) {
   std::snprintf(text, sizeof text, "%.1f mean, %.0f lowest", meanRate,
                 rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end()));
   fig("ticks per second in play (real clock)", "at least 990, lowest 985", text);
-  fig("CPU of the process in play", "12%, 0.35 x floor (1280 x 960: 20%)", share(meanCpu));
-  fig("CPU on the start-up text screen", "2%", share(startupCpu));
+  fig("CPU of the process in play", "0.5 x floor", share(meanCpu));
+  fig("CPU on the start-up text screen", "0.05 x floor", share(startupCpu));
   fig("CPU on the level-number screen", "2%", share(levelNumberCpu));
   std::snprintf(text, sizeof text, "; %.1f presents/s", pauseRate);
   fig("CPU in the pause (palette pulse)", "-", share(pauseCpu) + text);
@@ -315,6 +315,11 @@ int main(int argc, char** argv) {
   std::snprintf(text, sizeof text, "%.1f ms mean, %.1f ms p90", meanLatency,
                 percentile(latency, 90));
   fig("key -> changed frame in play", "10 ms mean", text);
+  std::vector<double> late(stats.wakeLateMicros.begin(), stats.wakeLateMicros.end());
+  std::snprintf(text, sizeof text, "%.0f us mean, %.0f us p99, %.0f us max of %zu", mean(late),
+                percentile(late, 99),
+                late.empty() ? 0 : *std::max_element(late.begin(), late.end()), late.size());
+  fig("program thread's sleeps, wake after the due time", "-", text);
   std::snprintf(text, sizeof text, "%.0f MiB at the end, %.0f MiB peak", residentMiB("VmRSS:"),
                 residentMiB("VmHWM:"));
   fig("resident memory (RSS)", "40 MiB on the CPU path", text);

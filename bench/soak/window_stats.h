@@ -25,6 +25,7 @@ struct WindowStats final : WindowObserver {
     std::uint64_t event, taken;
   };
   std::vector<KeyTiming> keys;
+  std::vector<std::uint32_t> wakeLateMicros;  // how late each of the program's sleeps woke
   std::uint64_t audioCallbacks = 0;
   std::uint64_t lateAudioCallbacks = 0;  // came over 1.5 buffer lengths after the one before
 
@@ -45,6 +46,9 @@ struct WindowStats final : WindowObserver {
   void onKeysTaken(std::uint64_t at) override {
     for (std::uint64_t event : queued_) keys.push_back({event, at});
     queued_.clear();
+  }
+  void onSleepWoke(std::uint64_t due, std::uint64_t woke) override {
+    wakeLateMicros.push_back(static_cast<std::uint32_t>(woke > due ? woke - due : 0));
   }
   void onPresent(std::uint64_t frame, double cpuMicros, std::uint64_t at) override {
     drawCpuMicros.push_back(cpuMicros);

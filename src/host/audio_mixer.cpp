@@ -74,8 +74,11 @@ void AudioMixer::applyCommands() {
 void AudioMixer::render(std::int16_t* out, int count) {
   applyCommands();
   std::fill(out, out + count, std::int16_t{0});
+  bool sounded = false;
 
-  // The music: generated in runs between the player's updates.
+  // The music: generated in runs between the player's updates. Once a fade has reached silence
+  // nothing can raise it again (a start brings a new player), so the player is only updated and
+  // the chip left alone.
   if (music_) {
     scratch_.resize(count);
     const double tickLength = OutputRate / music_->tickRate();
@@ -87,20 +90,28 @@ void AudioMixer::render(std::int16_t* out, int count) {
         samplesToTick_ += tickLength;
       }
       const int run = std::min(count - done, static_cast<int>(samplesToTick_));
-      music_->generate(scratch_.data() + done, run);
+      if (musicVolume_ > 0) {
+        music_->generate(scratch_.data() + done, run);
+      } else {
+        std::fill(scratch_.data() + done, scratch_.data() + done + run, std::int16_t{0});
+      }
       done += run;
       samplesToTick_ -= run;
     }
-    for (int i = 0; i < count; ++i) {
-      const int sample = scratch_[i] * musicVolume_ / FadeSteps * MusicGain / 256;
-      out[i] = static_cast<std::int16_t>(std::clamp(sample, -32767, 32767));
-      levels_.musicSquares += static_cast<double>(sample) * sample;
+    if (musicVolume_ > 0) {
+      for (int i = 0; i < count; ++i) {
+        const int sample = scratch_[i] * musicVolume_ / FadeSteps * MusicGain / 256;
+        out[i] = static_cast<std::int16_t>(std::clamp(sample, -32767, 32767));
+        levels_.musicSquares += static_cast<double>(sample) * sample;
+      }
+      sounded = true;
     }
     levels_.musicFrames += static_cast<std::uint64_t>(count);
   }
 
   // The voice: the card's samples at their own rate, linearly interpolated to the output rate.
   if (voice_) {
+    sounded = true;
     const std::vector<std::uint8_t>& v = *voice_;
     for (int i = 0; i < count; ++i) {
       const std::uint64_t pos = voicePosition_ * voiceRate_;  // in 1/OutputRate sample units
@@ -120,6 +131,7 @@ void AudioMixer::render(std::int16_t* out, int count) {
     }
   }
 
+  if (!sounded) return;  // silence moves neither the peak nor the full-scale count
   for (int i = 0; i < count; ++i) {
     const int magnitude = std::abs(static_cast<int>(out[i]));
     levels_.peak = std::max(levels_.peak, magnitude);

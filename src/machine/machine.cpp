@@ -47,6 +47,7 @@ bool Machine::takeAndDeliver() {
   backend_.takeScanBytes(incoming_);
   for (std::size_t i = 0; i < incoming_.size(); ++i) {
     deliver(incoming_[i]);
+    const bool paused = bios.pauseActive();
     // The BIOS Pause loops inside its interrupt until a key ends it, and the program stands
     // still; the bytes that follow arrive as nested interrupts through the current vector.
     while (bios.pauseActive()) {
@@ -59,6 +60,7 @@ bool Machine::takeAndDeliver() {
       if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
       backend_.takeScanBytes(incoming_);
     }
+    if (paused && (due_ == NoWaitYet || now() > due_)) due_ = now();
   }
   return !incoming_.empty();
 }
@@ -75,6 +77,7 @@ void Machine::service() {
 }
 
 void Machine::sleepUntil(std::uint64_t time) {
+  due_ = time;
   service();
   for (;;) {
     const std::uint64_t t = now();
@@ -82,6 +85,12 @@ void Machine::sleepUntil(std::uint64_t time) {
     backend_.sleepUntil(time < nextPublish_ ? time : nextPublish_);
     service();
   }
+}
+
+void Machine::sleepPastDue(std::uint64_t micros) {
+  const std::uint64_t t = now();
+  const std::uint64_t from = due_ == NoWaitYet || t > due_ + CatchUpLimitMicros ? t : due_;
+  sleepUntil(from + micros);
 }
 
 void Machine::waitForKeyBytes() {
@@ -93,6 +102,7 @@ void Machine::waitForKeyBytes() {
     if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
     if (takeAndDeliver()) break;
   }
+  due_ = now();
   if (now() >= nextPublish_) publish();
 }
 
@@ -105,6 +115,11 @@ bool Machine::waitForKeyBytesUntil(std::uint64_t time) {
     if (!backend_.waitForInputUntil(time)) throw ProgramQuit{"input ended"};
     if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
     delivered = takeAndDeliver();
+  }
+  if (delivered) {
+    due_ = now();
+  } else if (due_ == NoWaitYet || time > due_) {
+    due_ = time;
   }
   // Nothing was drawn while the program blocked, so what was published before is still what the
   // display holds: the next publish waits for the next retrace from now.

@@ -23,6 +23,10 @@ constexpr std::uint64_t retraceIndex(std::uint64_t micros) {
 constexpr std::uint64_t retraceStart(std::uint64_t index) {
   return (index * 1000000 + RetraceHz - 1) / RetraceHz;
 }
+// How far a paced wait may fall behind its due time and still be made up: ticks missed while the
+// program was kept off the processor run at once. Beyond this (a suspend, a stopped process, a
+// debugger) the pace starts afresh from now, so the program neither races nor stalls.
+constexpr std::uint64_t CatchUpLimitMicros = 200000;
 // The BIOS timer tick: 1,193,182 Hz / 65,536, about 18.2 per second.
 constexpr std::uint64_t biosTickCount(std::uint64_t micros) {
   return micros * 1193182 / (65536ull * 1000000);
@@ -54,8 +58,13 @@ class Machine {
   // Delivers the key bytes that arrived, publishes the display when a retrace has passed, and
   // throws ProgramQuit when the user closed the window.
   void service();
-  // Waits until the clock reaches `time`, servicing at each retrace on the way.
+  // Waits until the clock reaches `time`, servicing at each retrace on the way. The wait was
+  // due at `time`, however late it wakes.
   void sleepUntil(std::uint64_t time);
+  // Waits until `micros` after the time the last wait was due, not after now: a late wake is
+  // made up by the waits that follow, within CatchUpLimitMicros. A wait for keys or a BIOS pause
+  // ends where it ends, so the next paced wait counts from then; the first counts from now.
+  void sleepPastDue(std::uint64_t micros);
   // Blocks until at least one key byte has been delivered (throws ProgramQuit if none can come).
   void waitForKeyBytes();
   // Blocks until key bytes have been delivered (true) or the clock reaches `time` (false),
@@ -74,6 +83,8 @@ class Machine {
 
   Backend& backend_;
   std::uint64_t nextPublish_ = 0;
+  static constexpr std::uint64_t NoWaitYet = UINT64_MAX;
+  std::uint64_t due_ = NoWaitYet;  // when the last wait was due to end
   std::vector<std::uint8_t> incoming_;
 };
 

@@ -8,8 +8,7 @@ namespace nib {
 
 void delay(std::uint16_t ms) {
   if (ms == 0) return;
-  Machine& m = machine();
-  m.sleepUntil(m.now() + std::uint64_t{ms} * 1000);
+  machine().sleepPastDue(std::uint64_t{ms} * 1000);
 }
 
 }  // namespace nib

@@ -6,7 +6,8 @@
 
 namespace nib {
 
-// Waits ms milliseconds of the machine's clock; 0 returns at once. Key events and screen updates
+// Waits until ms milliseconds of the machine's clock after the last wait was due (so that a late
+// wake is made up by the next ticks); 0 returns at once. Key events and screen updates
 // go on meanwhile, as interrupts did during the DOS busy-wait.
 void delay(std::uint16_t ms);
 

@@ -4,8 +4,9 @@
 
 #include <SDL.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 
 namespace nib {
 
@@ -16,25 +17,17 @@ void wakeWindowThread(WindowShared& shared) {
   SDL_PushEvent(&ev);
 }
 
-// Sleeps until shortly before the deadline, then watches the clock for the last few
-// microseconds: the kernel wakes a sleeper tens of microseconds late, which would stretch every
-// 1 ms tick of the game loop. The margin follows the lateness measured on this machine.
+// One absolute sleep to the deadline, with the thread's timer slack at its least (set where the
+// thread starts). The kernel wakes it some tens of microseconds late; the machine's waits are due
+// from where the last one was due, so that lateness never adds up and is not worth a spin.
 void SdlBackend::sleepUntil(std::uint64_t time) {
   const std::uint64_t at = shared_.base + time;
-  const std::uint64_t margin = lateness_ + SpinSlack;
-  if (at > monotonicMicros() + margin) {
-    const std::uint64_t wake = at - margin;
-    timespec ts{static_cast<time_t>(wake / 1000000), static_cast<long>(wake % 1000000 * 1000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
-    const std::uint64_t late = monotonicMicros() - wake;
-    lateness_ = std::min<std::uint64_t>((lateness_ * 7 + late) / 8, MaxLateness);
-  }
-  while (monotonicMicros() < at) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
+  const timespec ts{static_cast<time_t>(at / 1000000), static_cast<long>(at % 1000000 * 1000)};
+  int result;
+  do {
+    result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+  } while (result == EINTR);
+  observer_.onSleepWoke(at, monotonicMicros());
 }
 
 bool SdlBackend::waitForInput() {

@@ -25,13 +25,10 @@ class SdlBackend final : public Backend {
   void prepare(Machine& machine) override;
 
  private:
-  static constexpr std::uint64_t SpinSlack = 5;      // microseconds
-  static constexpr std::uint64_t MaxLateness = 200;  // beyond this, a wake is late anyway
   WindowShared& shared_;
   WindowObserver& observer_;
   ShownSnapshot published_;
   ShownFrame capture_;
-  std::uint64_t lateness_ = 50;  // running estimate of how late a sleep wakes, microseconds
 };
 
 // Wakes the window thread's event wait with an SDL event (when it draws the frames itself).

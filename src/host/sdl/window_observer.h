@@ -33,6 +33,11 @@ class WindowObserver {
   virtual void onKeyQueued(std::uint64_t at) { (void)at; }
   // Program thread, the shared lock held: every byte queued so far was taken.
   virtual void onKeysTaken(std::uint64_t at) { (void)at; }
+  // Program thread: one of its sleeps, due at `due`, woke at `woke`.
+  virtual void onSleepWoke(std::uint64_t due, std::uint64_t woke) {
+    (void)due;
+    (void)woke;
+  }
   // The thread that presents (the render thread, or the window thread when it draws): frame
   // `frame` was shown, its present costing `cpuMicros` of that thread's CPU.
   virtual void onPresent(std::uint64_t frame, double cpuMicros, std::uint64_t at) {

@@ -152,5 +152,57 @@ TEST(AudioMixer, LevelsMeasureEachPartWhileItSounds) {
   EXPECT_EQ(l.peak, std::abs(music(-2000) - voice(100)));
 }
 
+// Silence costs no synthesis: a player faded to nothing is still updated, as the program relies on
+// its playing on, but the chip renders nothing until a new start.
+TEST(AudioMixer, AFadedOutPlayerIsUpdatedButTheChipRendersNothing) {
+  std::vector<std::uint64_t> ticks;  // the samples the chip had rendered at each update
+  AudioMixer mixer;
+  mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks));
+  mixer.fadeOutMusic();
+  const auto out = renderIn(mixer, 480 * 100, 480);
+  EXPECT_EQ(out[480 * 61], music(6300 * 1 / 63));
+  EXPECT_EQ(std::count(out.begin() + 480 * 62, out.end(), 0), 480 * 38);
+  ASSERT_EQ(ticks.size(), 100u);
+  EXPECT_EQ(ticks[62], 480u * 62) << "rendered up to the update that reached silence";
+  EXPECT_EQ(ticks[99], ticks[62]) << "and nothing since";
+
+  mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks));
+  EXPECT_EQ(renderIn(mixer, 480, 480)[0], music(6300));
+}
+
+// After silence the next sound starts on the frame of its command, in full, with nothing before
+// it: the quiet path must not swallow or hold back a start.
+TEST(AudioMixer, TheFirstSoundAfterSilenceStartsOnItsFrame) {
+  auto step = std::make_shared<std::vector<std::uint8_t>>(2000, std::uint8_t{200});
+  std::vector<std::uint64_t> ticks;
+  struct Case {
+    const char* name;
+    void (*start)(AudioMixer&, std::shared_ptr<std::vector<std::uint8_t>>&,
+                  std::vector<std::uint64_t>&);
+    int first;  // what the first frame of the sound holds
+  };
+  const Case cases[] = {
+      {"sample", [](AudioMixer& m, auto& s, auto&) { m.playSample(s, 48000); }, voice(72)},
+      {"music",
+       [](AudioMixer& m, auto&, auto& t) {
+         m.startMusic(std::make_unique<CountingSource>(100.0, &t));
+       },
+       music(6300)},
+  };
+  for (const Case& c : cases) {
+    AudioMixer mixer;
+    // A second of silence, after a sound that ended and music that was stopped.
+    mixer.playSample(std::make_shared<std::vector<std::uint8_t>>(10, std::uint8_t{255}), 48000);
+    mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks));
+    renderIn(mixer, 480, 480);
+    mixer.stopMusic();
+    EXPECT_EQ(renderIn(mixer, 48000, 512), std::vector<std::int16_t>(48000, 0)) << c.name;
+    c.start(mixer, step, ticks);
+    const auto out = renderIn(mixer, 512, 512);
+    EXPECT_EQ(out[0], c.first) << c.name;
+    EXPECT_EQ(out[511], c.first) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace nib

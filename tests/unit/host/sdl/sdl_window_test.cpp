@@ -97,6 +97,7 @@ TEST_F(SdlWindow, AnObserverSeesTheWayTheFramesTheKeysAndTheAudio) {
     std::size_t taken = 0;
     bool audioClosed = false;
     std::uint64_t callbacks = 0;
+    std::size_t sleeps = 0, wokeEarly = 0;
     void onPresenter(const std::string& name, const std::string&) override { way = name; }
     void onWindowSize(int width, int height) override {
       w = width;
@@ -111,6 +112,10 @@ TEST_F(SdlWindow, AnObserverSeesTheWayTheFramesTheKeysAndTheAudio) {
     void onPresent(std::uint64_t frame, double cpuMicros, std::uint64_t) override {
       presented.push_back(frame);
       cost.push_back(cpuMicros);
+    }
+    void onSleepWoke(std::uint64_t due, std::uint64_t woke) override {
+      ++sleeps;
+      if (woke < due) ++wokeEarly;
     }
     void onAudioClosed(std::uint64_t count, std::uint64_t) override {
       audioClosed = true;
@@ -162,6 +167,9 @@ TEST_F(SdlWindow, AnObserverSeesTheWayTheFramesTheKeysAndTheAudio) {
   EXPECT_EQ(seen.taken + seen.queued.size(), 2u);
   EXPECT_TRUE(seen.audioClosed);
   EXPECT_GT(seen.callbacks, 0u);
+  // 30 delays of 20 ms sleep at least once each, and no sleep ends before it is due.
+  EXPECT_GE(seen.sleeps, 30u);
+  EXPECT_EQ(seen.wokeEarly, 0u);
 }
 
 // The window only hears of frames that show something new, so a wait that publishes the screen as

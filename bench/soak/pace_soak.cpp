@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Soak run of the real game's pace: plays a data set whose levels are one straight corridor of
+// Food each (bench/pace.sh makes it), holding the way on, and measures ticks per second over all
+// the play (mean and the lowest whole second) and how long each corridor took, as a player's
+// clock sees it; also each thread's CPU share in play. Figures only; it never fails. Needs an X
+// display; runs in the data directory given as its argument. NIB_PACE_LABEL names the run
+// ("alone", "beside the load") in the figures.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../figure.h"
+#include "game/startup.h"
+#include "host/sdl/sdl_window.h"
+#include "soak_clock.h"
+#include "window_stats.h"
+#include "world/level.h"
+
+namespace {
+
+using nib::bench::monotonicSeconds;
+
+void sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void press(Display* d, KeySym key, int holdMs) {
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XFlush(d);
+  sleepMs(holdMs);
+  XTestFakeKeyEvent(d, code, False, 0);
+  XFlush(d);
+}
+
+struct Sample {
+  double time;
+  std::uint64_t ticks;
+};
+std::vector<Sample> samples;  // every 10 ms from the first level on
+std::atomic<bool> gameEnded{false}, driverFailed{false};
+
+// Each thread's name and CPU seconds (user and system) as /proc gives them.
+std::map<std::string, double> threadCpu() {
+  std::map<std::string, double> cpu;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return cpu;
+  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::atof(field.c_str());
+      if (i == 15) stime = std::atof(field.c_str());
+    }
+    // The main thread is the window's; the unnamed other carries the program's name too.
+    std::string name = line.substr(open + 1, close - open - 1);
+    if (std::atoi(e->d_name) == getpid()) {
+      name = "window";
+    } else if (name == program_invocation_short_name) {
+      name = "program";
+    }
+    cpu[name] += (utime + stime) / hz;
+  }
+  closedir(dir);
+  return cpu;
+}
+std::map<std::string, double> cpuAtStart, cpuAtEnd;
+double cpuFrom = 0, cpuTo = 0;
+
+// Starts each level (a key on its number screen), then holds the way on along the corridor.
+void drive() {
+  pthread_setname_np(pthread_self(), "soak driver");
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    driverFailed = true;
+    return;
+  }
+  const int cx = DisplayWidth(d, DefaultScreen(d)) / 2, cy = DisplayHeight(d, DefaultScreen(d)) / 2;
+  sleepMs(1000);
+  XTestFakeMotionEvent(d, -1, cx, cy, 0);  // focus follows the pointer without a window manager
+  XFlush(d);
+  std::uint64_t lastTicks = nib::TicksRun();
+  double lastMove = monotonicSeconds(), lastKey = 0;
+  bool steered = false;
+  while (!gameEnded) {
+    sleepMs(10);
+    const double now = monotonicSeconds();
+    const std::uint64_t ticks = nib::TicksRun();
+    samples.push_back({now, ticks});
+    if (ticks != lastTicks) {
+      if (!steered) {
+        if (cpuFrom == 0) {
+          cpuFrom = now;
+          cpuAtStart = threadCpu();
+        }
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Right), True, 0);
+        XFlush(d);
+        steered = true;
+      }
+      lastMove = now;
+    } else if (now - lastMove > 0.3) {
+      if (steered) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Right), False, 0);
+        XFlush(d);
+        steered = false;
+        if (cpuTo == 0) {
+          cpuTo = now;
+          cpuAtEnd = threadCpu();
+        }
+      }
+      // Between runs: the number screen, the fades, and at last the closing screen all end or
+      // wait for a key.
+      if (now - lastKey > 0.7) {
+        press(d, XK_Return, 40);
+        lastKey = monotonicSeconds();
+      }
+    }
+    lastTicks = ticks;
+  }
+  XCloseDisplay(d);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && chdir(argv[1]) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  const char* labelEnv = std::getenv("NIB_PACE_LABEL");
+  const std::string label = labelEnv ? labelEnv : "alone";
+  std::fflush(stdout);
+  const int out = dup(1), devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 1);
+  nib::WindowStats stats;
+  std::thread driver(drive);
+  const int code = nib::runInWindow(nib::WindowTitle, nib::GameMain, &stats);
+  gameEnded = true;
+  driver.join();
+  std::fflush(stdout);
+  dup2(out, 1);
+  if (driverFailed) {
+    std::printf("pace soak: no X display to send keys to\n");
+    return code;
+  }
+
+  // Runs: spans in which the tick count kept moving from one sample to the next.
+  struct Run {
+    std::size_t from, to;  // sample indices: the last still one before, the first still after
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i].ticks == samples[i - 1].ticks) continue;
+    // A stall of the program (or of this sampler) inside a corridor does not end it: the level
+    // is over only when the ticks stand still as long as the driver waits before a key.
+    if (!runs.empty() && samples[i - 1].time - samples[runs.back().to].time < 0.25) {
+      runs.back().to = i;
+    } else {
+      runs.push_back({i - 1, i});
+    }
+  }
+  std::vector<double> corridorSeconds, secondRates;
+  double runTime = 0;
+  std::uint64_t runTicks = 0;
+  for (const Run& r : runs) {
+    const double span = samples[r.to].time - samples[r.from].time;
+    if (span < 1) continue;  // not a corridor: a stray moment of ticks
+    corridorSeconds.push_back(span);
+    if (r.to > r.from + 2) {
+      runTime += samples[r.to - 1].time - samples[r.from + 1].time;
+      runTicks += samples[r.to - 1].ticks - samples[r.from + 1].ticks;
+    }
+    // Whole seconds inside the run, one after another: from the first sample that saw the ticks
+    // move to the last before they stopped, so that no second holds the run's start or end.
+    std::size_t start = r.from + 1;
+    for (std::size_t i = start; i < r.to; ++i) {
+      if (samples[i].time - samples[start].time >= 1.0) {
+        secondRates.push_back(static_cast<double>(samples[i].ticks - samples[start].ticks) /
+                              (samples[i].time - samples[start].time));
+        start = i;
+      }
+    }
+  }
+  std::sort(corridorSeconds.begin(), corridorSeconds.end());
+  const double meanRate = runTime > 0 ? static_cast<double>(runTicks) / runTime : 0;
+  const double lowest =
+      secondRates.empty() ? 0 : *std::min_element(secondRates.begin(), secondRates.end());
+  const double median = corridorSeconds.empty() ? 0 : corridorSeconds[corridorSeconds.size() / 2];
+  std::printf("%s: %zu corridors, %.1f s of play: %.1f ticks/s mean, %.0f lowest second\n",
+              label.c_str(), corridorSeconds.size(), runTime, meanRate, lowest);
+  std::printf("  corridor times:");
+  for (double s : corridorSeconds) std::printf(" %.2f", s);
+  std::printf(" s\n");
+  const double span = cpuTo - cpuFrom;
+  if (span > 0) {
+    std::printf("  CPU in the first corridor, per thread:");
+    for (const auto& [name, end] : cpuAtEnd) {
+      const auto start = cpuAtStart.find(name);
+      const double used = end - (start == cpuAtStart.end() ? 0 : start->second);
+      if (used > 0) std::printf(" %s %.2f%%;", name.c_str(), 100 * used / span);
+    }
+    std::printf("\n");
+  }
+  using nib::bench::figure;
+  figure(("pace " + label + ": ticks per second in play, mean / lowest second").c_str(),
+         "995 / 980 beside the load", "%.1f / %.0f over %.0f s", meanRate, lowest, runTime);
+  figure(("pace " + label + ": corridor cleared in (median of " +
+          std::to_string(corridorSeconds.size()) + ")")
+             .c_str(),
+         "within 3% of alone", "%.2f s", median);
+  return code;
+}
