@@ -13,7 +13,11 @@ packages=(
   libgl1-mesa-dri
   zlib1g-dev desktop-file-utils appstream lintian dpkg-dev groff-base
   clang libclang-rt-14-dev clang-format
+  emscripten chromium nodejs
 )
+# The page's tests install puppeteer-core with npm. A node from elsewhere brings its own npm and
+# conflicts with Debian's package, so that one is asked for only when no npm is there.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
