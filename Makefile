@@ -5,6 +5,8 @@
 #   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
 #   make install   install under PREFIX (/usr/local), into DESTDIR when given
 #   make package   build the Debian package into build/package
+#   make web       build the web page and serve it on a loopback address
+#   make web-dist  build the web page into a folder of static files (build-web/dist)
 
 SANITIZE ?=
 comma := ,
@@ -24,7 +26,8 @@ PLAY_TARGETS := nibblotgame leveledit make_dataset dataset
 # CMake's own progress lines are the build output; the sub-makes' directory lines are noise.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup configure build build-play play edit test bench fuzz clean install package
+.PHONY: all setup configure build build-play play edit test bench fuzz clean install package \
+        web-build web web-dist
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror off, so that a newer compiler's new warnings cannot stop the
@@ -68,6 +71,19 @@ install: build
 
 package: build
 	cd $(BUILD) && cpack --config CPackConfig.cmake
+
+# The page is built by emscripten into a folder of its own, on the native build's data set.
+WEB_BUILD ?= build-web
+web-build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font
+	@bash tools/web/build.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+
+web: web-build
+	@node web/serve.mjs $(WEB_BUILD)/page
+
+web-dist: web-build
+	@rm -rf $(WEB_BUILD)/dist && cp -r $(WEB_BUILD)/page $(WEB_BUILD)/dist
+	@echo "The page's static files: $(WEB_BUILD)/dist (open nibblot.html or leveledit.html)"
 
 clean:
 	rm -rf build build-*

@@ -11,6 +11,9 @@ declare -A mayInclude=(
   [src/platform]="platform"
   [src/platform/headless]="platform platform/headless"
   [src/platform/sdl]="platform platform/sdl"
+  [src/host]="host"
+  [src/host/browser]="platform host host/browser"
+  [src/host/browser/pages]="platform screen sound level world game editor host/browser"
   [src/screen]="platform screen"
   [src/sound]="platform sound"
   [src/level]="platform level"
@@ -33,6 +36,7 @@ declare -A libraryOnlyIn=(
   [X11]="src/platform/sdl/"
   [adplug]="src/platform/hsc_player.cpp"
   [binstr.h]="src/platform/hsc_player.cpp"
+  [emscripten]="src/host/browser/"
 )
 
 # The project folder an include names: platform's two backends count as folders of their own.
@@ -40,6 +44,7 @@ includedFolder() {
   case "$1" in
     platform/sdl/*) echo platform/sdl ;;
     platform/headless/*) echo platform/headless ;;
+    host/browser/*) echo host/browser ;;
     */*) echo "${1%%/*}" ;;
     *) echo . ;;  # beside the including file
   esac

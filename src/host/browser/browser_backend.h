@@ -1,0 +1,63 @@
+// The machine in a browser tab: the clock from performance.now(), key events from the page,
+// frames drawn into its canvas by the sharp scaler, and waits that give the tab back to the
+// browser until they are over (ASYNCIFY), running the ticks that fell due on return.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio_mixer.h"
+#include "platform/backend.h"
+#include "platform/frame_render.h"
+#include "platform/sharp_scale.h"
+
+namespace nib {
+
+class BrowserBackend final : public Backend {
+ public:
+  BrowserBackend();
+  ~BrowserBackend() override;
+  BrowserBackend(const BrowserBackend&) = delete;
+  BrowserBackend& operator=(const BrowserBackend&) = delete;
+
+  std::uint64_t now() override;
+  void sleepUntil(std::uint64_t time) override;
+  bool waitForInput() override;
+  bool waitForInputUntil(std::uint64_t time) override;
+  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void present(const Display& display) override;
+  bool quitRequested() override { return false; }  // a tab closes with the program in it
+  AudioMixer* audio() override { return &mixer_; }
+  std::uint32_t timeOfDay() override;
+
+  // The page's side.
+  void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);
+  // The last frame as the monitor shows it, before scaling: 0xAARRGGBB pixels.
+  const std::vector<std::uint32_t>& sourceFrame(int& w, int& h);
+  void renderAudio(std::int16_t* out, int count) { mixer_.render(out, count); }
+  std::uint64_t retracesCounted() const { return retraces_; }
+
+ private:
+  // Gives the tab to the browser for up to `micros`; a key, a resize or the audio's need ends
+  // it sooner.
+  void yieldFor(std::uint64_t micros);
+  void drawIfDue(bool framePublished);
+
+  double base_;  // performance.now() at the start, in milliseconds
+  std::vector<std::uint8_t> keyBytes_;
+  AudioMixer mixer_;
+  ShownSnapshot published_;
+  ShownFrame shown_;
+  bool haveFrame_ = false;
+  SharpScaler scaler_;
+  std::vector<std::uint32_t> canvas_;
+  int canvasW_ = 0, canvasH_ = 0;
+  std::uint64_t drawnPhase_ = ~0ull;
+  std::vector<std::uint32_t> source_;
+  std::uint64_t retraces_ = 0;  // retraces the clock has passed, for the page's figures
+};
+
+// The backend the page's events go to while a program runs; null before and after.
+BrowserBackend* activeBrowserBackend();
+
+}  // namespace nib

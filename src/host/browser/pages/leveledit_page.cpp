@@ -1,0 +1,7 @@
+// leveledit.html: the level editor in the page.
+#include "editor/editor_main.h"
+#include "host/browser/browser_page.h"
+
+int main() {
+  return nib::runInPage(nib::EditorMain, nib::EndScreen::KeepOnError);
+}

@@ -1,0 +1,5 @@
+// The one definition the HSC player needs from AdPlug's player registry (adplug.cpp), which
+// would bring every other player along: no song database is used.
+#include <adplug.h>
+
+CAdPlugDatabase* CAdPlug::database = nullptr;

@@ -1,0 +1,268 @@
+// The page around either program: the canvas, full screen, sound, the files kept in the
+// browser's storage, download and upload. The program itself is <program>.js + .wasm.
+'use strict';
+
+(function () {
+  const body = document.body;
+  const program = body.dataset.program;
+  const canvas = document.getElementById('screen');
+  const status = document.getElementById('status');
+  const say = text => { status.textContent = text; };
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('This browser cannot run WebAssembly, which the game needs. ' +
+        'A current Firefox, Chrome, Edge or Safari can.');
+    return;
+  }
+
+  // The canvas fills what the bar leaves of the window, at the screen's own pixel size.
+  const context = canvas.getContext('2d', { alpha: false });
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    const rect = canvas.getBoundingClientRect();
+    const w = Math.max(1, Math.round(rect.width * dpr));
+    const h = Math.max(1, Math.round(rect.height * dpr));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, w, h);
+      if (window.Module && Module.nibWake) Module.nibWake();
+    }
+  }
+  new ResizeObserver(fitCanvas).observe(canvas);
+  window.addEventListener('resize', fitCanvas);
+  fitCanvas();
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      document.getElementById('stage').requestFullscreen().catch(() => {});
+    }
+    canvas.focus();
+  }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+
+  // ---- Sound: browsers let a page make sound only after the player's first key or click.
+  const sound = { context: null, squares: 0, frames: 0, started: false };
+  function renderAudio(count) {
+    const out = new Float32Array(count);
+    const ptr = Module._nibAudioRender ? Module._nibAudioRender(count) : 0;
+    if (ptr) {
+      const samples = new Int16Array(Module.HEAP16.buffer, ptr, count);
+      for (let i = 0; i < count; ++i) out[i] = samples[i] / 32768;
+    }
+    return out;
+  }
+  async function startSound() {
+    if (sound.context) return;
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    const ctx = new AudioContextType({ sampleRate: 48000, latencyHint: 'interactive' });
+    sound.context = ctx;
+    if (ctx.audioWorklet) {
+      await ctx.audioWorklet.addModule('audio-worklet.js');
+      const node = new AudioWorkletNode(ctx, 'nibblot-output', { outputChannelCount: [1] });
+      node.port.onmessage = e => {
+        if (e.data.need) {
+          const chunk = renderAudio(e.data.need);
+          node.port.postMessage(chunk, [chunk.buffer]);
+        } else if (e.data.squares !== undefined) {
+          sound.squares += e.data.squares;
+          sound.frames += e.data.frames;
+        }
+      };
+      node.connect(ctx.destination);
+      sound.kind = 'worklet';
+    } else {
+      // Older browsers: the deprecated script processor, pulled on the page's own thread.
+      const node = ctx.createScriptProcessor(2048, 0, 1);
+      node.onaudioprocess = e => {
+        const out = e.outputBuffer.getChannelData(0);
+        const chunk = renderAudio(out.length);
+        out.set(chunk);
+        for (let i = 0; i < chunk.length; ++i) sound.squares += chunk[i] * chunk[i];
+        sound.frames += chunk.length;
+      };
+      node.connect(ctx.destination);
+      sound.kind = 'script-processor';
+    }
+    await ctx.resume();
+    sound.started = true;
+    document.getElementById('sound').textContent = 'Sound on';
+  }
+  const startOnGesture = () => { startSound().catch(e => console.warn('No sound:', e)); };
+  window.addEventListener('keydown', startOnGesture, { capture: true });
+  window.addEventListener('pointerdown', startOnGesture, { capture: true });
+
+  // ---- Files: the data set comes with the page into /data; what the programs write there is
+  // also kept in the browser's storage (IndexedDB, mounted at /store) and laid back over the
+  // data set at the next start.
+  let storeSyncing = false, storeAgain = false, quietWrites = false;
+  const written = new Set();
+  function syncStore() {
+    if (storeSyncing) { storeAgain = true; return; }
+    storeSyncing = true;
+    FS.syncfs(false, err => {
+      storeSyncing = false;
+      if (err) say('Could not keep the files in the browser\u2019s storage: ' + err);
+      if (storeAgain) { storeAgain = false; syncStore(); }
+    });
+  }
+  const inData = path => path.startsWith('/data/') && path.indexOf('/', 6) < 0;
+  function keep(path) {
+    if (quietWrites || !inData(path)) return;
+    const name = path.slice(6);
+    let stat;
+    try { stat = FS.stat(path); } catch (e) { return; }
+    if (!FS.isFile(stat.mode)) return;
+    FS.writeFile('/store/' + name, FS.readFile(path));
+    syncStore();
+  }
+  function forget(path) {
+    if (quietWrites || !inData(path)) return;
+    try { FS.unlink('/store/' + path.slice(6)); } catch (e) { return; }
+    syncStore();
+  }
+
+  window.Module = {
+    canvas,
+    print: text => console.log(text),
+    printErr: text => console.warn(text),
+    preRun: [() => {
+      FS.mkdir('/store');
+      FS.mount(IDBFS, {}, '/store');
+      addRunDependency('store');
+      FS.syncfs(true, err => {
+        if (err) say('The browser\u2019s storage could not be read: ' + err);
+        removeRunDependency('store');
+      });
+    }],
+    onRuntimeInitialized: () => {
+      // The kept files over the data set, then every later write to /data kept as well.
+      for (const name of FS.readdir('/store')) {
+        const path = '/store/' + name;
+        if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) continue;
+        quietWrites = true;
+        FS.writeFile('/data/' + name, FS.readFile(path));
+        quietWrites = false;
+      }
+      // The file system tells no one of writes in a release build: its calls are wrapped.
+      const write = FS.write, close = FS.close, rename = FS.rename, unlink = FS.unlink;
+      FS.write = function (stream) {
+        if (stream.path && inData(stream.path)) written.add(stream.path);
+        return write.apply(this, arguments);
+      };
+      FS.close = function (stream) {
+        const result = close.apply(this, arguments);
+        if (stream.path && written.delete(stream.path)) keep(stream.path);
+        return result;
+      };
+      FS.rename = function (from, to) {
+        const result = rename.apply(this, arguments);
+        written.delete(from);
+        forget(from);
+        keep(to);
+        return result;
+      };
+      FS.unlink = function (path) {
+        const result = unlink.apply(this, arguments);
+        forget(path);
+        return result;
+      };
+      say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+      canvas.focus();
+    },
+    nibPage: {
+      canvasWidth: () => canvas.width,
+      canvasHeight: () => canvas.height,
+      blit(ptr, w, h, y0, y1) {
+        if (w !== canvas.width || h !== canvas.height || y1 <= y0) return;
+        const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, ptr + y0 * w * 4, (y1 - y0) * w * 4);
+        context.putImageData(new ImageData(bytes, w, y1 - y0), 0, y0);
+        if (!nibblot.firstFrameAt) nibblot.firstFrameAt = performance.now();
+      },
+      toggleFullScreen,
+      ended(code, error, text) {
+        nibblot.ended = { code, error, text };
+        say(error ? error : (program === 'leveledit' ? 'The editor has ended.' : 'The game has ended.') +
+            ' Reload the page to start again.');
+      },
+    },
+  };
+
+  // ---- Download the level file, and load one from disk (file picker or drag-and-drop).
+  const levelFile = 'NIBBLOT.VEL';
+  document.getElementById('download').addEventListener('click', () => {
+    let bytes;
+    try { bytes = FS.readFile('/data/' + levelFile); } catch (e) { say('There is no ' + levelFile + ' yet.'); return; }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = levelFile;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    canvas.focus();
+  });
+
+  // A DOS name: up to eight letters, digits, _ or -, and an extension of up to three.
+  function dosName(name) {
+    const upper = name.toUpperCase();
+    return /^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$/.test(upper) ? upper : null;
+  }
+  // An uploaded file goes into the editor's folder for this visit only: the storage keeps it
+  // once the editor saves it, so that a bad file never replaces a kept one.
+  async function upload(file) {
+    const name = dosName(file.name);
+    if (!name) {
+      say('\u201c' + file.name + '\u201d is not a DOS file name (up to 8 letters or digits and an extension of 3).');
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    quietWrites = true;
+    try {
+      FS.writeFile('/data/' + name, bytes);
+    } finally {
+      quietWrites = false;
+    }
+    say('Loaded ' + name + ' into the editor\u2019s folder: open it with the editor\u2019s Load command (F3). ' +
+        'It is kept once the editor saves it.');
+    canvas.focus();
+  }
+  const picker = document.getElementById('upload');
+  if (picker) {
+    picker.addEventListener('change', () => {
+      if (picker.files.length) upload(picker.files[0]);
+      picker.value = '';
+    });
+    document.getElementById('stage').addEventListener('dragover', e => e.preventDefault());
+    document.getElementById('stage').addEventListener('drop', e => {
+      e.preventDefault();
+      if (e.dataTransfer.files.length) upload(e.dataTransfer.files[0]);
+    });
+  }
+
+  // What tests and measurements read.
+  const nibblot = window.nibblot = {
+    sound,
+    ended: null,
+    firstFrameAt: 0,
+    retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
+    sourceFrame() {
+      const sizes = Module._malloc(8);
+      const ptr = Module._nibSourceFrame(sizes, sizes + 4);
+      const w = Module.HEAP32[sizes >> 2], h = Module.HEAP32[(sizes >> 2) + 1];
+      Module._free(sizes);
+      if (!ptr) return null;
+      return { w, h, pixels: Array.from(new Uint32Array(Module.HEAPU32.buffer, ptr, w * h)) };
+    },
+    upload,
+  };
+
+  for (const src of ['data.js', program + '.js']) {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = false;
+    document.body.appendChild(script);
+  }
+})();
