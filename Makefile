@@ -73,7 +73,7 @@ package: build
 	cd $(BUILD) && cpack --config CPackConfig.cmake
 
 # The page is built by emscripten into a folder of its own, on the native build's data set.
-WEB_BUILD ?= build-web
+WEB_BUILD ?= $(BUILD)-web
 web-build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font
 	@bash tools/web/build.sh $(BUILD) $(WEB_BUILD) $(JOBS)

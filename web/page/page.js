@@ -172,6 +172,7 @@
         return result;
       };
       say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+      nibblot.ready = true;
       canvas.focus();
     },
     nibPage: {
@@ -245,6 +246,7 @@
   // What tests and measurements read.
   const nibblot = window.nibblot = {
     sound,
+    ready: false,
     ended: null,
     firstFrameAt: 0,
     retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
@@ -255,6 +257,13 @@
       Module._free(sizes);
       if (!ptr) return null;
       return { w, h, pixels: Array.from(new Uint32Array(Module.HEAPU32.buffer, ptr, w * h)) };
+    },
+    shownMemory() {
+      const size = Module._malloc(4);
+      const ptr = Module._nibShownMemory(size);
+      const n = Module.HEAP32[size >> 2];
+      Module._free(size);
+      return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : null;
     },
     upload,
   };

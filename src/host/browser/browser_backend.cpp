@@ -152,7 +152,7 @@ void BrowserBackend::drawIfDue(bool framePublished) {
 const std::vector<std::uint32_t>& BrowserBackend::sourceFrame(int& w, int& h) {
   w = shownWidth(shown_.mode);
   h = shownHeight(shown_.mode);
-  renderShown(shown_, retraceIndex(now()), source_);
+  renderShown(shown_, 0, source_);
   return source_;
 }
 

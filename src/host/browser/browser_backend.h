@@ -32,8 +32,10 @@ class BrowserBackend final : public Backend {
 
   // The page's side.
   void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);
-  // The last frame as the monitor shows it, before scaling: 0xAARRGGBB pixels.
+  // The last frame as the monitor shows it before scaling, in 0xAARRGGBB pixels, at the start of
+  // the blink cycle; and what it was made from.
   const std::vector<std::uint32_t>& sourceFrame(int& w, int& h);
+  const ShownFrame& shown() const { return shown_; }
   void renderAudio(std::int16_t* out, int count) { mixer_.render(out, count); }
   std::uint64_t retracesCounted() const { return retraces_; }
 

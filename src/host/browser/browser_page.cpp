@@ -87,6 +87,15 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* nibSourceFrame(int* w, int* h) {
   return pixels.data();
 }
 
+// The display memory the last presented frame showed (text cells, the 320 x 200 frame or the
+// 640 x 400 planes flattened), its size through the pointer. For the page's tests.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* nibShownMemory(int* size) {
+  nib::BrowserBackend* backend = nib::activeBrowserBackend();
+  if (!backend) return nullptr;
+  *size = static_cast<int>(backend->shown().memory.size());
+  return backend->shown().memory.data();
+}
+
 // Retraces the clock has passed, for the page's figures.
 EMSCRIPTEN_KEEPALIVE double nibRetraces() {
   nib::BrowserBackend* backend = nib::activeBrowserBackend();

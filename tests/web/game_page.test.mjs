@@ -1,0 +1,113 @@
+// The game's page against the headless backend: the same frames for the same keys, keys that
+// reach play, the pause, and the closing band kept until a key.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { start, waitIn, frameWhen, frameDifference, dispatchKeys, tap, reference } from './harness.mjs';
+
+// The start-up screen's row with the host's free memory on it (text row 5, 16 lines a row).
+const MemoryRow = [5 * 16, 6 * 16];
+
+let browser;
+before(async () => { browser = await start(); });
+after(async () => { await browser.stop(); });
+
+test('the start-up, level-number and first play frames are the headless ones', async () => {
+  const ref = reference('game', ['1c,9c', '1c,9c,19,99'], 500);
+  assert.equal(ref.frames.length, 2);
+  const page = await browser.open('nibblot.html', { midnight: true });
+  await frameWhen(page, 'the start-up screen', f => !frameDifference(f, ref.frames[0], ...MemoryRow));
+  await dispatchKeys(page, tap('Enter'));
+  await frameWhen(page, 'the level-number screen', f => !frameDifference(f, ref.frames[1]));
+
+  // The picture in the canvas is the scaler's: letterboxed 4:3, black bars, the frame's colours
+  // at the centre of each source pixel's block.
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return { w: c.width, h: c.height, data: Array.from(d) };
+  });
+  const pw = canvas.w * 3 > canvas.h * 4 ? Math.floor(canvas.h * 4 / 3) : canvas.w;
+  const ph = canvas.w * 3 > canvas.h * 4 ? canvas.h : Math.floor(canvas.w * 3 / 4);
+  const px = Math.floor((canvas.w - pw) / 2), py = Math.floor((canvas.h - ph) / 2);
+  const at = (x, y) => {
+    const i = (y * canvas.w + x) * 4;
+    return (canvas.data[i] << 16) | (canvas.data[i + 1] << 8) | canvas.data[i + 2];
+  };
+  if (px > 0) assert.equal(at(px - 1, canvas.h >> 1), 0, 'the bar left of the picture is black');
+  if (py > 0) assert.equal(at(canvas.w >> 1, py - 1), 0, 'the bar above the picture is black');
+  const frame = ref.frames[1];
+  let checked = 0;
+  for (let sy = 2; sy < frame.h; sy += 7) {
+    for (let sx = 3; sx < frame.w; sx += 11) {
+      const cx = px + Math.floor((sx + 0.5) * pw / frame.w), cy = py + Math.floor((sy + 0.5) * ph / frame.h);
+      // Only where the neighbours share the colour: there the blend cannot change it.
+      const c = frame.pixels[sy * frame.w + sx] & 0xffffff;
+      const same = [[-1, 0], [1, 0], [0, -1], [0, 1]].every(([dx, dy]) =>
+        (frame.pixels[(sy + dy) * frame.w + sx + dx] & 0xffffff) === c);
+      if (!same) continue;
+      assert.equal(at(cx, cy).toString(16), c.toString(16), `canvas at source pixel ${sx},${sy}`);
+      ++checked;
+    }
+  }
+  assert.ok(checked > 100, 'enough of the picture was compared');
+
+  // Enter and P together: the level starts and pauses on its first tick, as in the headless run.
+  await dispatchKeys(page, [...tap('Enter'), ...tap('KeyP')]);
+  const expected = JSON.stringify(ref.memory);
+  await waitIn(page, 'the paused first frame of play', e => JSON.stringify(window.nibblot.shownMemory()) === e,
+               expected);
+  await page.close();
+});
+
+test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', async () => {
+  const page = await browser.open('nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.sourceFrame());
+  await page.keyboard.press('Enter');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.sourceFrame().w === 320);
+  await page.keyboard.press('Enter');
+  const memory = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
+  const first = await memory();
+  await page.keyboard.down('ArrowRight');
+  await waitIn(page, 'play to change the frame', f => window.nibblot.shownMemory().join(',') !== f, first);
+  await page.keyboard.up('ArrowRight');
+
+  // The game reads the last key event on its ticks: a press held over a tick, as a player's is.
+  // Paused, the frame's memory stands still over a second (only the colours pulse); a press
+  // that fell into a moment without play (a life lost) is made again.
+  let paused = null;
+  for (let i = 0; i < 5 && paused === null; ++i) {
+    await page.keyboard.down('KeyP');
+    await new Promise(r => setTimeout(r, 100));
+    await page.keyboard.up('KeyP');
+    await new Promise(r => setTimeout(r, 300));
+    const before = await memory();
+    await new Promise(r => setTimeout(r, 1000));
+    if ((await memory()) === before) paused = before;
+  }
+  assert.ok(paused !== null, 'nothing moves while paused');
+
+  // A key ends the pause once the colours' fade in progress is over. The pause key stays the
+  // last key event until another one reaches the game, so a key is pressed until play goes on.
+  await page.keyboard.press('Space');
+  let moving = false;
+  for (let i = 0; i < 20 && !moving; ++i) {
+    const before = await memory();
+    await page.keyboard.down('ArrowLeft');
+    await new Promise(r => setTimeout(r, 300));
+    await page.keyboard.up('ArrowLeft');
+    moving = (await memory()) !== before;
+  }
+  assert.ok(moving, 'play goes on after the pause');
+
+  // The game looks at Esc as a held key, on its ticks: a player's press lasts that long.
+  await page.keyboard.down('Escape');
+  await new Promise(r => setTimeout(r, 200));
+  await page.keyboard.up('Escape');
+  await waitIn(page, 'the closing band', () => window.nibblot.sourceFrame().w === 720, undefined, 30000);
+  await new Promise(r => setTimeout(r, 500));
+  assert.equal(await page.evaluate(() => window.nibblot.ended), null, 'the band is held');
+  await page.keyboard.press('Space');
+  const ended = await waitIn(page, 'the end', () => window.nibblot.ended);
+  assert.equal((await ended.jsonValue()).code, 0);
+  await page.close();
+});

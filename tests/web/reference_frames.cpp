@@ -1,0 +1,106 @@
+// The frames the headless backend shows for a key script, for the web page's tests to compare
+// with the page's. At every wait for a key the last presented frame is written out and the next
+// group of key bytes typed; once the groups run out, the program is closed as a window is.
+//   web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [@MS]
+// Each BYTES is a comma-separated list of hex scan-code bytes for one wait ("1c,9c"). A last
+// @MS lets the program run MS milliseconds after the last group instead, then writes the
+// display's memory as shown (the program need not wait for a key then). OUT_DIR gets
+// frameN.rgb (0xAARRGGBB words, little-endian) with a "W H" line each in frames.txt, last.mem
+// after @MS, audio.txt with the mix's RMS, and a copy of the data set the program ran in.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/editor_main.h"
+#include "game/startup.h"
+#include "platform/frame_render.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeWords(const fs::path& path, const std::vector<std::uint32_t>& words) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(words.data()),
+             static_cast<std::streamsize>(words.size() * sizeof(std::uint32_t)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fputs("usage: web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [@MS]\n",
+               stderr);
+    return 2;
+  }
+  const std::string program = argv[1];
+  const fs::path out = fs::absolute(argv[3]);
+  fs::remove_all(out);
+  fs::create_directories(out / "data");
+  for (const auto& e : fs::directory_iterator(argv[2])) {
+    if (e.is_regular_file()) fs::copy_file(e.path(), out / "data" / e.path().filename());
+  }
+  std::vector<std::vector<std::uint8_t>> script;
+  std::uint64_t runFor = 0;
+  bool runAfter = false;
+  for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("@")) {
+      runFor = std::stoull(arg.substr(1)) * 1000;
+      runAfter = true;
+      continue;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::stringstream list(arg);
+    for (std::string item; std::getline(list, item, ',');) {
+      bytes.push_back(static_cast<std::uint8_t>(std::stoul(item, nullptr, 16)));
+    }
+    script.push_back(bytes);
+  }
+  fs::current_path(out / "data");
+
+  nib::HeadlessBackend backend;
+  backend.captureAudio();
+  std::ofstream sizes(out / "frames.txt");
+  std::size_t waits = 0;
+  std::uint64_t stopAt = ~0ull;
+  std::vector<std::uint32_t> pixels;
+  backend.onBlockedWait([&] {
+    const nib::ShownFrame& frame = backend.lastPresented();
+    nib::renderShown(frame, 0, pixels);
+    writeWords(out / ("frame" + std::to_string(waits) + ".rgb"), pixels);
+    sizes << nib::shownWidth(frame.mode) << ' ' << nib::shownHeight(frame.mode) << '\n';
+    sizes.flush();
+    if (waits < script.size()) {
+      backend.bytesOnWait(script[waits]);
+      if (waits + 1 == script.size() && runAfter) stopAt = backend.now() + runFor;
+    } else {
+      backend.requestQuit();
+    }
+    ++waits;
+  });
+  backend.onPresent([&](const nib::Display& display) {
+    if (backend.now() < stopAt || backend.quitRequested()) return;
+    nib::ShownFrame frame;
+    nib::captureShown(display, frame);
+    std::ofstream(out / "last.mem", std::ios::binary)
+        .write(reinterpret_cast<const char*>(frame.memory.data()),
+               static_cast<std::streamsize>(frame.memory.size()));
+    backend.requestQuit();
+  });
+  const nib::ProgramOutcome outcome =
+      nib::runProgram(backend, program == "editor" ? nib::EditorMain : nib::GameMain);
+  double squares = 0;
+  for (std::int16_t s : backend.capturedAudio()) squares += static_cast<double>(s) * s;
+  const auto frames = backend.capturedAudio().size();
+  std::ofstream(out / "audio.txt")
+      << (frames ? std::sqrt(squares / static_cast<double>(frames)) : 0) << '\n';
+  std::printf("%zu waits, exit code %d %s\n", waits, outcome.exitCode, outcome.error.c_str());
+  return 0;
+}
