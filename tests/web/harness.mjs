@@ -82,9 +82,8 @@ export async function frameWhen(page, what, pred, ms = 20000) {
 }
 
 // The headless backend's frames for a key script (see reference_frames.cpp), read back.
-export function reference(program, groups, runAfterMs) {
+export function reference(program, groups, runAfterMs, data = process.env.NIB_DATA_DIR) {
   const tool = process.env.NIB_WEB_REFERENCE;
-  const data = process.env.NIB_DATA_DIR;
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-ref-'));
   const args = [program, data, out, ...groups];
   if (runAfterMs !== undefined) args.push('@' + runAfterMs);
@@ -126,4 +125,42 @@ export function dispatchKeys(page, events) {
     for (const [code, type] of list) window.dispatchEvent(new KeyboardEvent(type, { code, bubbles: true }));
   }, events);
 }
+// The same events a few at a time, as a person types: the BIOS keeps only 15 keys waiting.
+export async function typeSlowly(page, events) {
+  for (let i = 0; i < events.length; i += 2) {
+    await dispatchKeys(page, events.slice(i, i + 2));
+    await new Promise(r => setTimeout(r, 30));
+  }
+}
 export const tap = code => [[code, 'keydown'], [code, 'keyup']];
+
+// Key events for typing `text` (capitals, digits and '.') as a PC keyboard sends them.
+export function typing(text) {
+  const events = [];
+  for (const c of text) {
+    if (c === '.') events.push(...tap('Period'));
+    else if (c >= '0' && c <= '9') events.push(...tap('Digit' + c));
+    else events.push(['ShiftLeft', 'keydown'], ...tap('Key' + c), ['ShiftLeft', 'keyup']);
+  }
+  return events;
+}
+// The same as set-1 bytes, for the headless run.
+export function typingBytes(text) {
+  const codes = { '.': 0x34 };
+  const letters = 'QWERTYUIOP', home = 'ASDFGHJKL', low = 'ZXCVBNM';
+  const out = [];
+  for (const c of text) {
+    let code = codes[c];
+    if (c >= '1' && c <= '9') code = 0x02 + (c.charCodeAt(0) - 49);
+    if (c === '0') code = 0x0b;
+    const shifted = /[A-Z]/.test(c);
+    if (letters.includes(c)) code = 0x10 + letters.indexOf(c);
+    if (home.includes(c)) code = 0x1e + home.indexOf(c);
+    if (low.includes(c)) code = 0x2c + low.indexOf(c);
+    if (shifted) out.push(0x2a);
+    out.push(code, code | 0x80);
+    if (shifted) out.push(0xaa);
+  }
+  return out;
+}
+export const hexBytes = bytes => bytes.map(b => b.toString(16)).join(',');

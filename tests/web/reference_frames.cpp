@@ -2,7 +2,9 @@
 // with the page's. At every wait for a key the last presented frame is written out and the next
 // group of key bytes typed; once the groups run out, the program is closed as a window is.
 //   web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [@MS]
-// Each BYTES is a comma-separated list of hex scan-code bytes for one wait ("1c,9c"). A last
+// Each BYTES is a comma-separated list of hex scan-code bytes for one wait ("1c,9c"). The
+// editor waits for keys with a deadline (its cursor blinks), so there group N is typed at N + 1
+// seconds and frame N is the last one presented before it. A last
 // @MS lets the program run MS milliseconds after the last group instead, then writes the
 // display's memory as shown (the program need not wait for a key then). OUT_DIR gets
 // frameN.rgb (0xAARRGGBB words, little-endian) with a "W H" line each in frames.txt, last.mem
@@ -94,6 +96,33 @@ int main(int argc, char** argv) {
                static_cast<std::streamsize>(frame.memory.size()));
     backend.requestQuit();
   });
+  if (program == "editor") {
+    // The waits with a deadline call no hook: the groups go by time instead.
+    constexpr std::uint64_t Second = 1000000;
+    backend.onBlockedWait({});
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      for (std::uint8_t b : script[i]) backend.scheduleBytes((i + 1) * Second, {b});
+    }
+    // A last byte that changes nothing (a release of a key never pressed) keeps the run going.
+    backend.scheduleBytes((script.size() + 1) * Second, {0xFF});
+    std::size_t written = 0;
+    backend.onPresent([&](const nib::Display& display) {
+      const std::size_t index = static_cast<std::size_t>(backend.now() / Second);
+      if (index > script.size()) {
+        backend.requestQuit();
+        return;
+      }
+      nib::ShownFrame frame;
+      nib::captureShown(display, frame);
+      nib::renderShown(frame, 0, pixels);
+      writeWords(out / ("frame" + std::to_string(index) + ".rgb"), pixels);
+      for (; written <= index; ++written) {
+        sizes << nib::shownWidth(frame.mode) << ' ' << nib::shownHeight(frame.mode) << '\n';
+      }
+      sizes.flush();
+      waits = index + 1;
+    });
+  }
   const nib::ProgramOutcome outcome =
       nib::runProgram(backend, program == "editor" ? nib::EditorMain : nib::GameMain);
   double squares = 0;

@@ -99,8 +99,8 @@
   // ---- Files: the data set comes with the page into /data; what the programs write there is
   // also kept in the browser's storage (IndexedDB, mounted at /store) and laid back over the
   // data set at the next start.
-  let storeSyncing = false, storeAgain = false, quietWrites = false;
-  const written = new Set();
+  let storeSyncing = false, storeAgain = false;
+  const seen = new Map();  // the files of /data and their modification times, as last looked at
   function syncStore() {
     if (storeSyncing) { storeAgain = true; return; }
     storeSyncing = true;
@@ -110,21 +110,33 @@
       if (storeAgain) { storeAgain = false; syncStore(); }
     });
   }
-  const inData = path => path.startsWith('/data/') && path.indexOf('/', 6) < 0;
-  function keep(path) {
-    if (quietWrites || !inData(path)) return;
-    const name = path.slice(6);
-    let stat;
-    try { stat = FS.stat(path); } catch (e) { return; }
-    if (!FS.isFile(stat.mode)) return;
-    FS.writeFile('/store/' + name, FS.readFile(path));
-    syncStore();
+  const dataFiles = () => FS.readdir('/data').filter(name => {
+    if (name === '.' || name === '..') return false;
+    return FS.isFile(FS.stat('/data/' + name).mode);
+  });
+  const modified = name => FS.stat('/data/' + name).mtime.getTime();
+  // What the program wrote or removed since the last look goes to the storage. The file system
+  // of a release build tells no one of its writes, so it is looked at, often and cheaply.
+  function keepChanges() {
+    let changed = false;
+    const now = new Set(dataFiles());
+    for (const name of now) {
+      const time = modified(name);
+      if (seen.get(name) === time) continue;
+      seen.set(name, time);
+      FS.writeFile('/store/' + name, FS.readFile('/data/' + name));
+      changed = true;
+    }
+    for (const name of [...seen.keys()]) {
+      if (now.has(name)) continue;
+      seen.delete(name);
+      try { FS.unlink('/store/' + name); changed = true; } catch (e) { /* never kept */ }
+    }
+    if (changed) syncStore();
   }
-  function forget(path) {
-    if (quietWrites || !inData(path)) return;
-    try { FS.unlink('/store/' + path.slice(6)); } catch (e) { return; }
-    syncStore();
-  }
+  // Files that are not the program's own doing (the data set, the kept files, an upload) count
+  // as looked at.
+  const noteAsSeen = name => seen.set(name, modified(name));
 
   window.Module = {
     canvas,
@@ -140,37 +152,15 @@
       });
     }],
     onRuntimeInitialized: () => {
-      // The kept files over the data set, then every later write to /data kept as well.
+      // The kept files over the data set, then what the program changes kept as well.
       for (const name of FS.readdir('/store')) {
         const path = '/store/' + name;
         if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) continue;
-        quietWrites = true;
         FS.writeFile('/data/' + name, FS.readFile(path));
-        quietWrites = false;
       }
-      // The file system tells no one of writes in a release build: its calls are wrapped.
-      const write = FS.write, close = FS.close, rename = FS.rename, unlink = FS.unlink;
-      FS.write = function (stream) {
-        if (stream.path && inData(stream.path)) written.add(stream.path);
-        return write.apply(this, arguments);
-      };
-      FS.close = function (stream) {
-        const result = close.apply(this, arguments);
-        if (stream.path && written.delete(stream.path)) keep(stream.path);
-        return result;
-      };
-      FS.rename = function (from, to) {
-        const result = rename.apply(this, arguments);
-        written.delete(from);
-        forget(from);
-        keep(to);
-        return result;
-      };
-      FS.unlink = function (path) {
-        const result = unlink.apply(this, arguments);
-        forget(path);
-        return result;
-      };
+      for (const name of dataFiles()) noteAsSeen(name);
+      setInterval(keepChanges, 250);
+      window.addEventListener('pagehide', keepChanges);
       say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
       nibblot.ready = true;
       canvas.focus();
@@ -220,12 +210,8 @@
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
-    quietWrites = true;
-    try {
-      FS.writeFile('/data/' + name, bytes);
-    } finally {
-      quietWrites = false;
-    }
+    FS.writeFile('/data/' + name, bytes);
+    noteAsSeen(name);
     say('Loaded ' + name + ' into the editor\u2019s folder: open it with the editor\u2019s Load command (F3). ' +
         'It is kept once the editor saves it.');
     canvas.focus();
@@ -266,6 +252,11 @@
       return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : null;
     },
     upload,
+    // True while the browser's storage is being brought up to date.
+    storing: () => storeSyncing || storeAgain,
+    keepChanges: () => keepChanges(),
+    readFile: path => Array.from(FS.readFile(path)),
+    listStore: () => FS.readdir('/store').filter(n => n !== '.' && n !== '..'),
   };
 
   for (const src of ['data.js', program + '.js']) {
