@@ -4,11 +4,12 @@
 //   web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [@MS]
 // Each BYTES is a comma-separated list of hex scan-code bytes for one wait ("1c,9c"). The
 // editor waits for keys with a deadline (its cursor blinks), so there group N is typed at N + 1
-// seconds and frame N is the last one presented before it. A last
-// @MS lets the program run MS milliseconds after the last group instead, then writes the
-// display's memory as shown (the program need not wait for a key then). OUT_DIR gets
+// seconds and frame N is the last one presented before it. A last @MS lets the program run MS
+// milliseconds after the last group (or its start) instead, then writes the display's memory as
+// shown (the program need not wait for a key then). OUT_DIR gets
 // frameN.rgb (0xAARRGGBB words, little-endian) with a "W H" line each in frames.txt, last.mem
-// after @MS, audio.txt with the mix's RMS, and a copy of the data set the program ran in.
+// after @MS, audio.txt with the mix's RMS (from the last group on), and a copy of the data set the
+// program ran in.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   std::ofstream sizes(out / "frames.txt");
   std::size_t waits = 0;
   std::uint64_t stopAt = ~0ull;
+  std::size_t audioFrom = 0;  // the mix is measured from the last group on
   std::vector<std::uint32_t> pixels;
   backend.onBlockedWait([&] {
     const nib::ShownFrame& frame = backend.lastPresented();
@@ -81,7 +83,12 @@ int main(int argc, char** argv) {
     sizes.flush();
     if (waits < script.size()) {
       backend.bytesOnWait(script[waits]);
-      if (waits + 1 == script.size() && runAfter) stopAt = backend.now() + runFor;
+      if (waits + 1 == script.size() && runAfter) {
+        stopAt = backend.now() + runFor;
+        audioFrom = backend.capturedAudio().size();
+      }
+    } else if (backend.now() < stopAt && stopAt != ~0ull) {
+      backend.scheduleBytes(stopAt, {0xFF});  // a screen that waits for a key stays up till then
     } else {
       backend.requestQuit();
     }
@@ -123,11 +130,19 @@ int main(int argc, char** argv) {
       waits = index + 1;
     });
   }
+  if (script.empty() && runAfter) {
+    // Only a time: the first screen stays up that long, then the program is closed.
+    stopAt = runFor;
+    backend.onBlockedWait({});
+    backend.scheduleBytes(runFor, {0xFF});
+  }
   const nib::ProgramOutcome outcome =
       nib::runProgram(backend, program == "editor" ? nib::EditorMain : nib::GameMain);
   double squares = 0;
-  for (std::int16_t s : backend.capturedAudio()) squares += static_cast<double>(s) * s;
-  const auto frames = backend.capturedAudio().size();
+  const auto& mix = backend.capturedAudio();
+  for (std::size_t i = audioFrom; i < mix.size(); ++i)
+    squares += static_cast<double>(mix[i]) * mix[i];
+  const auto frames = mix.size() > audioFrom ? mix.size() - audioFrom : 0;
   std::ofstream(out / "audio.txt")
       << (frames ? std::sqrt(squares / static_cast<double>(frames)) : 0) << '\n';
   std::printf("%zu waits, exit code %d %s\n", waits, outcome.exitCode, outcome.error.c_str());

@@ -11,7 +11,11 @@ class NibblotOutput extends AudioWorkletProcessor {
     this.squares = 0;
     this.frames = 0;
     this.sinceReport = 0;
-    this.port.onmessage = e => { this.queue.push(e.data); };
+    this.started = false;  // the level is counted from the first rendered chunk on
+    this.port.onmessage = e => {
+      this.queue.push(e.data);
+      this.started = true;
+    };
   }
 
   process(inputs, outputs) {
@@ -34,14 +38,14 @@ class NibblotOutput extends AudioWorkletProcessor {
     }
     out.fill(0, i);
     this.queued -= i;
-    this.frames += out.length;
+    if (this.started) this.frames += out.length;
     const target = sampleRate / 10;
     if (this.queued < target) {
       const need = Math.ceil(target - this.queued);
       this.queued += need;
       this.port.postMessage({ need });
     }
-    this.sinceReport += out.length;
+    if (this.started) this.sinceReport += out.length;
     if (this.sinceReport >= sampleRate / 4) {
       this.port.postMessage({ squares: this.squares, frames: this.frames });
       this.squares = this.frames = this.sinceReport = 0;

@@ -45,7 +45,8 @@
   document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
 
   // ---- Sound: browsers let a page make sound only after the player's first key or click.
-  const sound = { context: null, squares: 0, frames: 0, started: false };
+  // The level played so far, and in quarter seconds, for the tests and measurements.
+  const sound = { context: null, squares: 0, frames: 0, reports: [], started: false };
   function renderAudio(count) {
     const out = new Float32Array(count);
     const ptr = Module._nibAudioRender ? Module._nibAudioRender(count) : 0;
@@ -71,6 +72,7 @@
         } else if (e.data.squares !== undefined) {
           sound.squares += e.data.squares;
           sound.frames += e.data.frames;
+          sound.reports.push(e.data);
         }
       };
       node.connect(ctx.destination);
