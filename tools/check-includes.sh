@@ -8,43 +8,45 @@ cd "$root"
 # A folder may include itself and the folders listed here, nothing else. Project includes are
 # named from src/ or tools/ ("screen/video.h", "levels/level_check.h").
 declare -A mayInclude=(
-  [src/platform]="platform"
-  [src/platform/headless]="platform platform/headless"
-  [src/platform/sdl]="platform platform/sdl"
-  [src/host]="host"
-  [src/host/browser]="platform host host/browser"
-  [src/host/browser/pages]="platform screen sound level world game editor host/browser"
-  [src/screen]="platform screen"
-  [src/sound]="platform sound"
-  [src/level]="platform level"
-  [src/world]="platform screen sound level world"
-  [src/game]="platform screen sound level world game"
-  [src/editor]="platform screen sound level world editor"
-  [tools/vgafont]="platform"
-  [tools/levels]="platform platform/headless screen sound level world levels"
-  [tools/dataset]="platform platform/headless screen sound level world levels dataset"
+  [src/machine]="machine"
+  [src/host]="machine host"
+  [src/host/headless]="machine host host/headless"
+  [src/host/sdl]="machine host host/sdl"
+  [src/host/browser]="machine host host/browser"
+  [src/host/browser/pages]="machine screen sound level world game editor host host/browser"
+  [src/screen]="machine screen"
+  [src/sound]="machine host sound"
+  [src/level]="machine level"
+  [src/world]="machine screen sound level world"
+  [src/game]="machine screen sound level world game"
+  [src/editor]="machine screen sound level world editor"
+  [tools/vgafont]="machine"
+  [tools/levels]="machine host/headless screen sound level world levels"
+  [tools/dataset]="machine host/headless screen sound level world levels dataset"
   [tools/dataset/icons]="dataset"
 )
-# Files that may include more than their folder: the programs' entry points open the window.
+# Files that may include more than their folder: the programs' entry points open the window; the
+# runner leaves the last text screen on standard output and the heap asks the host how much
+# memory it has.
 declare -A fileMayInclude=(
-  [src/game/main.cpp]="platform/sdl"
-  [src/editor/main.cpp]="platform/sdl"
+  [src/game/main.cpp]="host/sdl"
+  [src/editor/main.cpp]="host/sdl"
+  [src/machine/runner.cpp]="host"
+  [src/machine/heap_model.cpp]="host"
 )
 # Device and music libraries, by the first part of the header's name, and where they may be used.
 declare -A libraryOnlyIn=(
-  [SDL]="src/platform/sdl/"
-  [X11]="src/platform/sdl/"
-  [adplug]="src/platform/hsc_player.cpp"
-  [binstr.h]="src/platform/hsc_player.cpp"
+  [SDL]="src/host/sdl/"
+  [X11]="src/host/sdl/"
   [emscripten]="src/host/browser/"
+  [adplug]="src/host/hsc_player.cpp"
+  [binstr.h]="src/host/hsc_player.cpp"
 )
 
-# The project folder an include names: platform's two backends count as folders of their own.
+# The project folder an include names: the device backends count as folders of their own.
 includedFolder() {
   case "$1" in
-    platform/sdl/*) echo platform/sdl ;;
-    platform/headless/*) echo platform/headless ;;
-    host/browser/*) echo host/browser ;;
+    host/*/*) echo "${1%/*}" ;;
     */*) echo "${1%%/*}" ;;
     *) echo . ;;  # beside the including file
   esac

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_mixer.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/hsc_player.h"
-#include "platform/machine.h"
+#include "host/audio_mixer.h"
+#include "host/headless/headless_backend.h"
+#include "host/hsc_player.h"
+#include "machine/machine.h"
 #include "sound/music.h"
 
 namespace {

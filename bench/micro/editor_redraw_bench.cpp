@@ -5,8 +5,8 @@
 #include "editor/editor_draw.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_text.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "host/headless/headless_backend.h"
+#include "machine/machine.h"
 #include "world/world_resources.h"
 
 namespace nib {

@@ -1,8 +1,8 @@
 // Cost of turning the shown frame into pixels, the CPU part of every present.
 #include <benchmark/benchmark.h>
 
-#include "platform/frame_render.h"
-#include "platform/sharp_scale.h"
+#include "host/frame_render.h"
+#include "host/sharp_scale.h"
 
 namespace {
 

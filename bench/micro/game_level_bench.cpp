@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/headless/headless_backend.h"
 #include "level/maze.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"

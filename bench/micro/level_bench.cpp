@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "host/headless/headless_backend.h"
+#include "machine/machine.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "world/level.h"

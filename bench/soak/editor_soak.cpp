@@ -21,8 +21,9 @@
 
 #include "../figure.h"
 #include "editor/editor_main.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
+#include "window_stats.h"
 
 namespace {
 

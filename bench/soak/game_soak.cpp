@@ -26,8 +26,9 @@
 
 #include "../figure.h"
 #include "game/startup.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
+#include "window_stats.h"
 #include "world/level.h"
 
 namespace {

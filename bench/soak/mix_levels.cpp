@@ -13,10 +13,10 @@
 
 #include "../figure.h"
 #include "game/startup.h"
-#include "platform/audio_mixer.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/hsc_player.h"
-#include "platform/runner.h"
+#include "host/audio_mixer.h"
+#include "host/headless/headless_backend.h"
+#include "host/hsc_player.h"
+#include "machine/runner.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "../figure.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 #include "soak_clock.h"
+#include "window_stats.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_text.h"
 #include "level/level_file.h"
-#include "platform/machine.h"
-#include "platform/runtime_error.h"
+#include "machine/machine.h"
+#include "machine/runtime_error.h"
 #include "screen/keyboard.h"
 
 namespace nib {

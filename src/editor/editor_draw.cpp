@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -6,7 +6,7 @@
 #include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
 #include "editor/editor_text.h"
-#include "platform/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "screen/video.h"
 #include "sound/sound_effects.h"
 #include "world/random.h"

@@ -5,7 +5,7 @@
 
 #include "editor/editor_draw.h"
 #include "editor/editor_text.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "screen/palette.h"
 #include "screen/video.h"
 #include "world/world_resources.h"

@@ -4,9 +4,9 @@
 #include <span>
 
 #include "editor/editor_draw.h"
-#include "platform/bits.h"
-#include "platform/dos_file.h"
-#include "platform/vga_font.h"
+#include "machine/bits.h"
+#include "machine/dos_file.h"
+#include "machine/vga_font.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 

@@ -1,7 +1,7 @@
 // leveledit: the level editor in its window.
 #include "editor/editor_main.h"
-#include "platform/dos_file.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
+#include "machine/dos_file.h"
 
 int main() {
   nib::ignoreFileSizeSignal();

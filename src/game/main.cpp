@@ -1,7 +1,7 @@
 // nibblotgame: the game in its window.
 #include "game/startup.h"
-#include "platform/dos_file.h"
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
+#include "machine/dos_file.h"
 
 int main() {
   nib::ignoreFileSizeSignal();

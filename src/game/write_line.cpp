@@ -1,7 +1,7 @@
 // WriteLine on top of the text-cell service.
 #include "game/write_line.h"
 
-#include "platform/display.h"
+#include "machine/display.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/dos_file.h"
+#include "machine/dos_file.h"
 
 namespace nib {
 

@@ -1,8 +1,8 @@
 // Glyph and string drawing through putPixelProc, and the program-wide text state.
 #include "screen/font.h"
 
-#include "platform/bits.h"
-#include "platform/dos_file.h"
+#include "machine/bits.h"
+#include "machine/dos_file.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -1,7 +1,7 @@
 // The game's keyboard interrupt, chained in front of the BIOS handler of the machine.
 #include "screen/keyboard.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace nib {
 

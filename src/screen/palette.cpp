@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "screen/timing.h"
 #include "screen/video.h"
 

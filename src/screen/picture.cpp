@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/display.h"
-#include "platform/dos_file.h"
-#include "platform/runtime_error.h"
+#include "machine/display.h"
+#include "machine/dos_file.h"
+#include "machine/runtime_error.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/heap_model.h"
+#include "machine/heap_model.h"
 #include "screen/palette.h"
 
 namespace nib {

@@ -1,7 +1,7 @@
 // The delay runs on the machine's clock, which is real time in the programs and virtual in tests.
 #include "screen/timing.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace nib {
 

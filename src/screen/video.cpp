@@ -1,7 +1,7 @@
 // Frame, text and retrace services on the machine's display model.
 #include "screen/video.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace nib {
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "platform/hsc_player.h"
-#include "platform/machine.h"
+#include "host/hsc_player.h"
+#include "machine/machine.h"
 
 namespace nib {
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <cstring>
 
-#include "platform/audio_mixer.h"
-#include "platform/dos_file.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
+#include "host/audio_mixer.h"
+#include "machine/dos_file.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
 
 namespace nib {
 

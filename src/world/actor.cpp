@@ -4,7 +4,7 @@
 
 #include <cassert>
 
-#include "platform/display.h"
+#include "machine/display.h"
 #include "screen/video.h"
 #include "world/level.h"
 

@@ -2,7 +2,7 @@
 #include "world/core_state.h"
 
 #include "level/maze.h"
-#include "platform/heap_model.h"
+#include "machine/heap_model.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"

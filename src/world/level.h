@@ -45,11 +45,11 @@ struct CellPos {
 };
 constexpr CellPos NoCell{-1, -1};  // a home missing from the maze
 
-// Called when P is the most recent key event. Does nothing until the game sets its pause.
 // Ticks run by every level since the program started; the benchmarks read it from another
 // thread.
 std::uint64_t TicksRun();
 
+// Called when P is the most recent key event. Does nothing until the game sets its pause.
 using PauseProc = void (*)();
 extern PauseProc PauseHook;
 void resetPauseHook();  // back to the routine that does nothing. For tests.

@@ -1,9 +1,9 @@
 // World resources: loading in the fixed order, release, the tile table and tile drawing.
 #include "world/world_resources.h"
 
-#include "platform/display.h"
-#include "platform/dos_file.h"
-#include "platform/heap_model.h"
+#include "machine/display.h"
+#include "machine/dos_file.h"
+#include "machine/heap_model.h"
 #include "screen/video.h"
 
 namespace nib {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "screen/font.h"
 #include "screen/video.h"
 

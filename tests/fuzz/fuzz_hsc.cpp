@@ -4,10 +4,8 @@
 // of unmapped pages (a pattern number past its table faults there), and after every update its
 // channels must hold instruments it has (an instrument number past the table reads its own
 // song data, which no page guard can see).
-#include <adplug/fprovide.h>
 #include <adplug/hsc.h>
 #include <adplug/silentopl.h>
-#include <binstr.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,22 +14,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/hsc_player.h"
+#include "host/hsc_player.h"
 
 namespace {
-
-class BlockProvider final : public CFileProvider {
- public:
-  BlockProvider(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  binistream* open(std::string) const override {
-    return new binisstream(const_cast<std::uint8_t*>(data_), size_);
-  }
-  void close(binistream* f) const override { delete f; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
 
 // AdPlug is not instrumented, so libFuzzer cannot see which of the player's paths a module
 // takes; these counters tell it what the player reached: song positions, rows, speeds and the
@@ -100,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static CSilentopl silent;
   // The player's own table copies come from the module; a fresh player for every module.
   auto* player = new (room.place()) WatchedPlayer(&silent);
-  FUZZ_CHECK(player->load("module.hsc", BlockProvider(data, size)));
+  FUZZ_CHECK(loadHscModule(*player, data, size));
   player->rewind(0);
   // Long enough for the song's end and its restart at the shortest speeds.
   for (int tick = 0; tick < 4000; ++tick) {

@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 #include "level/level_file.h"
-#include "platform/runtime_error.h"
+#include "machine/runtime_error.h"
 
 namespace nib::fuzz {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "platform/runtime_error.h"
+#include "machine/runtime_error.h"
 #include "screen/picture.h"
 #include "screen/video.h"
 

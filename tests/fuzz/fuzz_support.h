@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "host/headless/headless_backend.h"
+#include "machine/machine.h"
 #include "screen/video.h"
 
 namespace nib::fuzz {

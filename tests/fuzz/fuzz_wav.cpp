@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/audio_mixer.h"
-#include "platform/heap_model.h"
+#include "host/audio_mixer.h"
+#include "machine/heap_model.h"
 #include "sound/sound_effects.h"
 
 namespace {

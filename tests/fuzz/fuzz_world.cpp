@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/audio_mixer.h"
-#include "platform/runtime_error.h"
+#include "host/audio_mixer.h"
+#include "machine/runtime_error.h"
 #include "sound/music.h"
 #include "world/world_resources.h"
 

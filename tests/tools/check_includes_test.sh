@@ -8,8 +8,8 @@ trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"/src/{screen,world,game,level,brandnew} "$tree"/tools
 printf '#include <vector>\n#include "screen/video.h"\n#include "world/level.h"\n' >"$tree/src/screen/up.cpp"
 printf '#include "level/maze.h"\n#include <SDL.h>\n' >"$tree/src/world/sdl.cpp"
-printf '#include "platform/sdl/sdl_window.h"\n' >"$tree/src/game/main.cpp"
-printf '#include "platform/sdl/sdl_window.h"\n' >"$tree/src/game/other.cpp"
+printf '#include "host/sdl/sdl_window.h"\n' >"$tree/src/game/main.cpp"
+printf '#include "host/sdl/sdl_window.h"\n' >"$tree/src/game/other.cpp"
 printf '#  include <adplug/hsc.h>\n' >"$tree/src/level/music.cpp"
 printf '#include "local.h"\n' >"$tree/src/brandnew/thing.cpp"
 
@@ -17,9 +17,9 @@ status=0
 out=$(bash "$check" "$tree" 2>&1) || status=$?
 expect=(
   'src/screen/up.cpp:3: #include "world/level.h": src/screen may not include world/'
-  'src/world/sdl.cpp:2: #include <SDL.h>: only src/platform/sdl/ may use SDL'
-  'src/game/other.cpp:1: #include "platform/sdl/sdl_window.h": src/game may not include platform/sdl/'
-  'src/level/music.cpp:1: #  include <adplug/hsc.h>: only src/platform/hsc_player.cpp may use adplug'
+  'src/world/sdl.cpp:2: #include <SDL.h>: only src/host/sdl/ may use SDL'
+  'src/game/other.cpp:1: #include "host/sdl/sdl_window.h": src/game may not include host/sdl/'
+  'src/level/music.cpp:1: #  include <adplug/hsc.h>: only src/host/hsc_player.cpp may use adplug'
   'src/brandnew/thing.cpp: the folder src/brandnew has no row'
   '5 include(s) break the layer rule'
 )

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
+#include "host/headless/headless_backend.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
 #include "program_state.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"

@@ -1,6 +1,6 @@
 // The one reset of program-wide state: every module's own reset, for the core, both programs
-// and, in the binary that holds the window tests, the SDL key translation. Every fixture makes
-// it before and after its test, so that no test sees what another left behind.
+// and the key table. Every fixture makes it before and after its test, so that no test sees
+// what another left behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,8 @@
 #include "editor/editor_draw.h"
 #include "editor/editor_text.h"
 #include "game/game_state.h"
+#include "host/key_table.h"
 #include "world/core_state.h"
-#if NIB_TESTS_WITH_SDL
-#include "platform/sdl/sdl_keys.h"
-#endif
 
 namespace nib {
 
@@ -20,9 +18,7 @@ inline void resetProgramState() {
   resetGameState();
   resetEditorDrawState();
   resetEditorFont();
-#if NIB_TESTS_WITH_SDL
-  resetSdlKeyState();
-#endif
+  resetKeyTableState();
 }
 
 class ProgramStateTest : public ::testing::Test {

@@ -20,9 +20,9 @@
 
 #include "editor/editor_main.h"
 #include "game/startup.h"
-#include "platform/frame_render.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/runner.h"
+#include "host/frame_render.h"
+#include "host/headless/headless_backend.h"
+#include "machine/runner.h"
 
 namespace fs = std::filesystem;
 

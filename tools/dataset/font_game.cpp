@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 #include "screen_util.h"
 
 namespace nib::dataset {

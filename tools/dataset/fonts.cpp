@@ -4,9 +4,9 @@
 
 #include "dataset.h"
 #include "font_game.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/vga_font.h"
+#include "host/headless/headless_backend.h"
+#include "machine/machine.h"
+#include "machine/vga_font.h"
 #include "screen/font.h"
 #include "screen/palette.h"
 #include "screen/video.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "dataset.h"
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 namespace nib::dataset {
 

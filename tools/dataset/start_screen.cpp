@@ -5,8 +5,8 @@
 
 #include "dataset.h"
 #include "font_game.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "host/headless/headless_backend.h"
+#include "machine/machine.h"
 #include "screen/font.h"
 #include "screen/palette.h"
 #include "screen/picture.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/headless/headless_backend.h"
 #include "levels/maze_paths.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/heap_model.h"
-#include "platform/machine.h"
+#include "machine/heap_model.h"
+#include "machine/machine.h"
 #include "screen/keyboard.h"
 #include "screen/video.h"
 #include "world/core_state.h"

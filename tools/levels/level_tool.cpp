@@ -10,8 +10,8 @@
 
 #include "level/level_file.h"
 #include "levels/level_check.h"
-#include "platform/dos_file.h"
-#include "platform/runtime_error.h"
+#include "machine/dos_file.h"
+#include "machine/runtime_error.h"
 
 namespace nib::levels {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "machine/cp437.h"
 
 namespace {
 
@@ -246,7 +246,7 @@ std::string fontSource(const std::array<Glyph, 256>& font, const std::string& ps
   std::ostringstream out;
   out << "// The 8x16 VGA text font, made by make_vga_font from " << baseName(psfPath) << " and "
       << baseName(hexPath) << ". Do not edit.\n"
-      << "#include \"platform/vga_font.h\"\n\n"
+      << "#include \"machine/vga_font.h\"\n\n"
       << "namespace nib {\n\n"
       << "const std::uint8_t VgaFont8x16[256 * 16] = {\n";
   for (int code = 0; code < 256; ++code) {

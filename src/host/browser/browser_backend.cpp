@@ -10,7 +10,7 @@
 
 #include "host/browser/browser_keys.h"
 #include "host/key_table.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace nib {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio_mixer.h"
-#include "platform/backend.h"
-#include "platform/frame_render.h"
-#include "platform/sharp_scale.h"
+#include "host/audio_mixer.h"
+#include "host/frame_render.h"
+#include "host/sharp_scale.h"
+#include "machine/backend.h"
 
 namespace nib {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/browser/browser_backend.h"
-#include "platform/text_dump.h"
+#include "host/text_dump.h"
 
 namespace nib {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/runner.h"
+#include "machine/runner.h"
 
 namespace nib {
 

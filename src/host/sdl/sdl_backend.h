@@ -1,0 +1,39 @@
+// The program thread's side of the window: its clock, its waits, key bytes in, frames out.
+#pragma once
+
+#include "host/frame_render.h"
+#include "host/sdl/window_observer.h"
+#include "host/sdl/window_shared.h"
+#include "machine/backend.h"
+
+namespace nib {
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend(WindowShared& shared, WindowObserver& observer)
+      : shared_(shared), observer_(observer) {}
+
+  std::uint64_t now() override { return monotonicMicros() - shared_.base; }
+  void sleepUntil(std::uint64_t time) override;
+  bool waitForInput() override;
+  bool waitForInputUntil(std::uint64_t time) override;
+  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void present(const Display& display) override;
+  bool quitRequested() override { return shared_.quit; }
+  AudioMixer* audio() override { return shared_.audio; }
+  void prepare(Machine& machine) override;
+
+ private:
+  static constexpr std::uint64_t SpinSlack = 5;      // microseconds
+  static constexpr std::uint64_t MaxLateness = 200;  // beyond this, a wake is late anyway
+  WindowShared& shared_;
+  WindowObserver& observer_;
+  ShownSnapshot published_;
+  ShownFrame capture_;
+  std::uint64_t lateness_ = 50;  // running estimate of how late a sleep wakes, microseconds
+};
+
+// Wakes the window thread's event wait with an SDL event (when it draws the frames itself).
+void wakeWindowThread(WindowShared& shared);
+
+}  // namespace nib

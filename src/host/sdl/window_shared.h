@@ -1,0 +1,56 @@
+// What the window's threads share: key bytes one way, frames the other, the quit flags. The mutex
+// guards everything that is not atomic.
+#pragma once
+
+#include <time.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/audio_mixer.h"
+#include "host/frame_render.h"
+#include "machine/machine.h"
+
+namespace nib {
+
+inline std::uint64_t monotonicMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::uint64_t(ts.tv_sec) * 1000000 + std::uint64_t(ts.tv_nsec) / 1000;
+}
+
+// CPU time of the calling thread, microseconds: what a present cost, wait for the monitor aside.
+inline double threadCpuMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+struct WindowShared {
+  std::uint64_t base = 0;  // CLOCK_MONOTONIC at start, microseconds: time 0 of the machine
+  std::mutex mutex;
+  std::condition_variable input;    // key bytes arrived, or quit
+  std::condition_variable picture;  // a frame was published, the window changed, or done
+  std::vector<std::uint8_t> keyBytes;
+  ShownFrame frame;
+  std::uint64_t frameSequence = 0;
+  int outputW = 0, outputH = 0;      // drawable size in pixels, for the render thread
+  std::uint64_t windowSequence = 0;  // bumped when the window needs drawing again
+  std::atomic<bool> quit{false};     // the user asked to close the window
+  std::atomic<bool> done{false};     // the program has ended
+  bool numLock = false, capsLock = false;
+  AudioMixer* audio = nullptr;  // null when no audio output opened
+
+  // How the window thread learns of a new frame when it draws itself (no render thread).
+  std::atomic<bool> wakeByEvent{false};
+  std::atomic<bool> wakePending{false};
+  std::uint32_t wakeEvent = 0;
+
+  // Displayed frames since the start, for the blink of the text screen.
+  std::uint64_t retraces() const { return retraceIndex(monotonicMicros() - base); }
+};
+
+}  // namespace nib

@@ -1,0 +1,309 @@
+// File services over POSIX descriptors.
+#include "machine/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "machine/runtime_error.h"
+
+namespace nib {
+
+namespace {
+
+[[noreturn]] void fail(int code, const char* operation, const std::string& file) {
+  throw RuntimeError(code, operation, file, std::strerror(code));
+}
+
+constexpr const char* NotRegularReason = "not a regular file";
+
+int closeQuietly(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return -1;
+}
+
+// Opens without waiting: a FIFO or a device would otherwise block the open (or the first read)
+// for ever. Only a regular file is kept, with O_NONBLOCK cleared again; a folder fails with
+// EISDIR and anything else as a missing file. Returns -1 with errno set on failure.
+int openRegular(const std::string& name, int access) {
+  if (name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd;
+  do fd = ::open(name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = ENOENT;  // a socket, or a FIFO without a reader
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return closeQuietly(fd);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return closeQuietly(fd);
+  return fd;
+}
+
+// What a write that stopped short reports: the disk, the quota or the size limit is full.
+[[noreturn]] void failWrite(int error, const std::string& name) {
+  if (error == EFBIG) throw RuntimeError(ErrorShortWrite, "write", name, "file too large");
+  if (error == ENOSPC || error == EDQUOT) {
+    throw RuntimeError(ErrorShortWrite, "write", name, "disk full");
+  }
+  fail(error, "write", name);
+}
+
+// Writes every byte to fd: 0, or the error that stopped it (ENOSPC when the disk took no more).
+int writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* in = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, in, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    in += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string leafOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symlinks at the end of `name` to the file they lead to, which need not exist yet.
+// Done once, so every later step works on the same file. Throws ELOOP on a cycle.
+std::string followLinks(const std::string& name) {
+  std::string path = name;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (hops == 40) fail(ELOOP, "create", name);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+    if (n < 0) fail(errno, "create", name);
+    if (static_cast<std::size_t>(n) == sizeof target) fail(ENAMETOOLONG, "create", name);
+    const std::string_view to(target, static_cast<std::size_t>(n));
+    path = to.front() == '/' ? std::string(to) : folderOf(path) + "/" + std::string(to);
+  }
+}
+
+// Temporaries are ".<leaf>.tmp-" and six of these characters, beside the file.
+constexpr std::string_view TempDigits = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t TempDigitCount = 6;
+
+std::string temporaryPrefix(const std::string& target) {
+  return "." + leafOf(target) + ".tmp-";
+}
+
+// A fresh name beside the target. Collisions are only retried, never trusted (O_EXCL).
+std::string temporaryName(const std::string& target, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  std::uint64_t v =
+      static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<std::uint64_t>(++counter) << 32) ^ attempt;
+  v ^= v >> 31;
+  v *= 0xBF58476D1CE4E5B9ull;
+  v ^= v >> 27;
+  std::string name = folderOf(target) + "/" + temporaryPrefix(target);
+  for (std::size_t i = 0; i < TempDigitCount; ++i, v /= TempDigits.size()) {
+    name += TempDigits[v % TempDigits.size()];
+  }
+  return name;
+}
+
+// A save killed part-way leaves its temporary; the next save of the same file clears them.
+// Only names of exactly this pattern go, so nothing of the user's is touched.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string folder = folderOf(target), prefix = temporaryPrefix(target);
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (entry.size() != prefix.size() + TempDigitCount || !entry.starts_with(prefix)) continue;
+    if (entry.substr(prefix.size()).find_first_not_of(TempDigits) != std::string_view::npos) {
+      continue;
+    }
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+int createTemporary(const std::string& target, mode_t mode, std::string& tempName) {
+  for (unsigned attempt = 0;; ++attempt) {
+    tempName = temporaryName(target, attempt);
+    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+  }
+}
+
+// A multiply-linked file is one file under several names: replacing one name would split it,
+// so its bytes are written in place. The growth is reserved first, so a full disk or the size
+// limit stops the save before any old byte is overwritten.
+void writeInPlace(const std::string& target, const std::string& name,
+                  std::span<const std::uint8_t> bytes) {
+  const int fd = openRegular(target, O_WRONLY);
+  if (fd < 0) fail(errno, "open", name);
+  auto abandon = [&](int error) {
+    ::close(fd);
+    failWrite(error, name);
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0) abandon(errno);
+  const auto oldSize = static_cast<std::uint64_t>(st.st_size);
+  if (bytes.size() > oldSize) {
+    const int error = ::posix_fallocate(fd, static_cast<off_t>(oldSize),
+                                        static_cast<off_t>(bytes.size() - oldSize));
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+      if (::ftruncate(fd, static_cast<off_t>(oldSize)) != 0) {
+        // The old bytes are all still there; only the reserved zeros may stay behind them.
+      }
+      abandon(error);
+    }
+  }
+  if (const int error = writeAll(fd, bytes); error != 0) abandon(error);
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) abandon(errno);
+  if (::fsync(fd) != 0) abandon(errno);
+  if (::close(fd) != 0) fail(errno, "close", name);
+}
+
+}  // namespace
+
+bool canOpenForReading(const std::string& name) {
+  int fd = openRegular(name, O_RDONLY);
+  return fd >= 0 && ::close(fd) == 0;
+}
+
+InputFile::InputFile(std::string name) : name_(std::move(name)) {
+  fd_ = openRegular(name_, O_RDONLY);
+  if (fd_ < 0) fail(errno, "open", name_);
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void InputFile::read(void* dst, std::size_t n) {
+  if (fd_ < 0) fail(EBADF, "read", name_);
+  auto* out = static_cast<std::uint8_t*>(dst);
+  while (n > 0) {
+    ssize_t got = ::read(fd_, out, n);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, "read", name_);
+    }
+    if (got == 0) throw RuntimeError(ErrorShortRead, "read", name_, "file ends early");
+    out += got;
+    n -= static_cast<std::size_t>(got);
+  }
+}
+
+std::uint64_t InputFile::size() {
+  struct stat st;
+  if (fd_ < 0) fail(EBADF, "size", name_);
+  if (::fstat(fd_, &st) != 0) fail(errno, "size", name_);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void InputFile::seek(std::uint64_t offset) {
+  if (fd_ < 0) fail(EBADF, "seek", name_);
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail(errno, "seek", name_);
+}
+
+void InputFile::close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;  // released by the system even when close reports an error
+  if (::close(fd) != 0) fail(errno, "close", name_);
+}
+
+void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const int fd = openRegular(name, O_RDWR);
+  if (fd < 0) fail(errno, "open", name);
+  if (const int error = writeAll(fd, bytes); error != 0) {
+    ::close(fd);
+    failWrite(error, name);
+  }
+  if (::close(fd) != 0) fail(errno, "close", name);
+}
+
+void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (name.empty()) fail(ENOENT, "create", name);
+  const std::string target = followLinks(name);
+
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) fail(errno, "create", name);
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) fail(EISDIR, "create", name);
+    if (!S_ISREG(old.st_mode)) throw RuntimeError(EINVAL, "create", name, NotRegularReason);
+    // As creating over a read-only file fails: root too is held back by a file nobody may write.
+    if ((old.st_mode & 0222) == 0) fail(EACCES, "create", name);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) fail(errno, "create", name);
+    if (old.st_nlink > 1) {
+      writeInPlace(target, name, bytes);
+      return;
+    }
+  }
+
+  removeStaleTemporaries(target);
+  std::string tempName;
+  // An existing file's bytes are never readable to more people than before, even for a moment.
+  int fd = createTemporary(target, exists ? 0600 : 0666, tempName);
+  if (fd < 0) fail(errno, "create", name);
+
+  auto abandon = [&](int error, const char* operation) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tempName.c_str());
+    if (std::string_view(operation) == "write") failWrite(error, name);
+    fail(error, operation, name);
+  };
+
+  if (const int error = writeAll(fd, bytes); error != 0) abandon(error, "write");
+  if (exists) {
+    // Owner and group as far as this user may give them, then the mode: after the write and the
+    // change of owner, since both clear the set-id bits.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Not this user's to give: the new file stays this user's, as any new file would.
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) abandon(errno, "create");
+  }
+  // Data the disk could not take may only show up here.
+  if (::fsync(fd) != 0) abandon(errno, "write");
+  int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) abandon(errno, "close");
+  if (::rename(tempName.c_str(), target.c_str()) != 0) abandon(errno, "rename");
+}
+
+void ignoreFileSizeSignal() {
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace nib

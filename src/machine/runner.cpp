@@ -1,0 +1,127 @@
+// The program runner shared by the window and the headless backend.
+#include "machine/runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "host/text_dump.h"
+#include "machine/machine.h"
+#include "machine/runtime_error.h"
+
+namespace nib {
+
+namespace {
+
+// Light grey on black: what the BIOS clears to, and how DOS writes a program's message.
+constexpr std::uint8_t PlainAttribute = 0x07;
+
+bool rowUsed(const std::array<std::uint8_t, TextBytes>& text, int row) {
+  for (int column = 0; column < TextColumns; ++column) {
+    const std::uint8_t ch = text[(row * TextColumns + column) * 2];
+    const std::uint8_t attr = text[(row * TextColumns + column) * 2 + 1];
+    if ((ch != 0x00 && ch != 0x20 && ch != 0xFF) || attr != PlainAttribute) return true;
+  }
+  return false;
+}
+
+// Shows the screen and waits for a key press; key releases and the keys already typed before
+// the screen was shown do not count, so the release of the key that ended the game (or a key
+// typed ahead into the fade) cannot end the wait unseen.
+void waitForKeyPress(Machine& m, Backend& backend) {
+  std::vector<std::uint8_t> bytes;
+  backend.takeScanBytes(bytes);
+  m.publish();
+  for (;;) {
+    if (backend.quitRequested() || !backend.waitForInput() || backend.quitRequested()) return;
+    bytes.clear();
+    backend.takeScanBytes(bytes);
+    for (std::uint8_t b : bytes) {
+      if (b < 0x80) return;  // a make code; E0h and E1h prefixes and releases have bit 7 set
+    }
+  }
+}
+
+}  // namespace
+
+ErrorScreen errorScreen(const Display& left, const std::string& error) {
+  std::array<std::uint8_t, TextBytes> text{};
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    text[i] = ' ';
+    text[i + 1] = PlainAttribute;
+  }
+  int row = 0;
+  if (left.mode == VideoMode::Text) {
+    text = left.text;
+    for (int r = 0; r < TextRows; ++r) {
+      if (rowUsed(text, r)) row = r + 1;
+    }
+  }
+  const auto scrollUp = [&text] {
+    std::copy(text.begin() + TextColumns * 2, text.end(), text.begin());
+    for (int column = 0; column < TextColumns; ++column) {
+      text[((TextRows - 1) * TextColumns + column) * 2] = ' ';
+      text[((TextRows - 1) * TextColumns + column) * 2 + 1] = PlainAttribute;
+    }
+  };
+  for (std::size_t start = 0; start == 0 || start < error.size(); start += TextColumns) {
+    if (row == TextRows) {
+      scrollUp();
+      row = TextRows - 1;
+    }
+    const std::string part = error.substr(start, TextColumns);
+    for (std::size_t column = 0; column < part.size(); ++column) {
+      text[(static_cast<std::size_t>(row) * TextColumns + column) * 2] =
+          static_cast<std::uint8_t>(part[column]);
+      text[(static_cast<std::size_t>(row) * TextColumns + column) * 2 + 1] = PlainAttribute;
+    }
+    ++row;
+  }
+  return {text, std::min(row, TextRows - 1)};
+}
+
+ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
+                          EndScreen endScreen) {
+  ProgramOutcome outcome;
+  Machine m(backend);
+  MachineScope scope(m);
+  backend.prepare(m);
+  try {
+    outcome.exitCode = program();
+  } catch (const ProgramQuit&) {
+    outcome.exitCode = 0;
+  } catch (const RuntimeError& e) {
+    outcome.exitCode = e.code;
+    outcome.error = e.what();
+  } catch (const std::bad_alloc&) {
+    outcome.exitCode = ErrorOutOfMemory;
+    outcome.error = RuntimeError(ErrorOutOfMemory, "allocate", "memory", "out of memory").what();
+  }
+  outcome.endedInText = m.display.mode == VideoMode::Text;
+  outcome.text = m.display.text;
+
+  if (!outcome.error.empty()) {
+    const auto shown = errorScreen(m.display, outcome.error);
+    if (m.display.mode != VideoMode::Text) m.display.setMode(VideoMode::Text);
+    m.display.text = shown.text;
+    m.display.cursorRow = static_cast<std::uint8_t>(shown.nextRow);
+    m.display.cursorColumn = 0;
+    waitForKeyPress(m, backend);
+  } else if (endScreen == EndScreen::Keep && outcome.endedInText) {
+    waitForKeyPress(m, backend);
+  }
+  return outcome;
+}
+
+void reportOutcome(const ProgramOutcome& outcome) {
+  if (outcome.endedInText) {
+    const std::string dump = textScreenToUtf8(outcome.text.data(), isatty(STDOUT_FILENO) == 1);
+    std::fwrite(dump.data(), 1, dump.size(), stdout);
+    std::fflush(stdout);
+  }
+  if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
+}
+
+}  // namespace nib

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The state check on a small library with a planted global: the object missing from the table,
+# a reset no list calls and a row left over are each named and fail the check, while a listed
+# object, a constant and a correct table pass unnamed.
+set -euo pipefail
+check=${1:?usage: check_state_test.sh CHECK_SCRIPT CXX}
+cxx=${2:?usage: check_state_test.sh CHECK_SCRIPT CXX}
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree"/src/world "$tree"/tests/unit
+printf 'void resetCoreState() {\n  resetHidden();\n}\n' >"$tree/src/world/core_state.cpp"
+printf 'inline void resetProgramState() {}\n' >"$tree/tests/unit/program_state.h"
+cat >"$tree/planted.cpp" <<'CPP'
+namespace nib {
+int plantedCounter = 0;
+extern const int Constant = 3;
+namespace {
+int hidden = 1;
+}
+int kept() {
+  static int calls = 0;
+  return ++calls + ++hidden + plantedCounter;
+}
+}  // namespace nib
+CPP
+"$cxx" -std=c++20 -O2 -c "$tree/planted.cpp" -o "$tree/planted.cpp.o"
+ar rcs "$tree/libplanted.a" "$tree/planted.cpp.o"
+
+run() {
+  status=0
+  out=$(bash "$check" "$tree" "$tree/table.txt" "$tree/libplanted.a" 2>&1) || status=$?
+}
+ok=1
+expectIn() { [[ $out == *"$1"* ]] || { echo "missing: $1"; ok=0; }; }
+
+printf '# a comment\nplanted hidden resetHidden\nplanted kept()::calls resetCalls\nplanted gone resetHidden\n' \
+  >"$tree/table.txt"
+run
+[[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
+expectIn 'plantedCounter (defined in planted.cpp) is program-wide state with no row'
+expectIn "kept()::calls's reset resetCalls is called from none of"
+expectIn 'names gone in planted.cpp, which the libraries no longer define'
+expectIn '3 problem(s) with program-wide state'
+[[ $out != *hidden* && $out != *Constant* ]] || { echo "a listed object or a constant was named"; ok=0; }
+((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
+
+printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\n' \
+  >"$tree/table.txt"
+run
+[[ $status -eq 0 ]] || { echo "a complete table failed ($status):"; echo "$out"; exit 1; }
+echo "the state check names each object without its reset"

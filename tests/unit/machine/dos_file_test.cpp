@@ -1,0 +1,431 @@
+// Checked file services: reading, the error each failure reports, and saves that replace a file
+// whole or not at all.
+#include "machine/dos_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "machine/runtime_error.h"
+#include "scratch_dir.h"
+
+namespace nib {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DosFileTest : public ScratchDirTest {
+ protected:
+  // A FIFO without a writer, another to be fed, and a listening socket.
+  void makeNonRegularFiles() {
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(path("fed fifo").c_str(), 0644), 0);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket_, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path("socket");
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    ASSERT_EQ(::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(socket_, 1), 0);
+  }
+  void TearDown() override {
+    if (socket_ >= 0) ::close(socket_);
+    ScratchDirTest::TearDown();
+  }
+  int socket_ = -1;
+
+  static int openDescriptors() {
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+  }
+};
+
+template <typename F>
+RuntimeError errorOf(F&& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no RuntimeError thrown";
+  return RuntimeError(0, "", "", "");
+}
+
+TEST_F(DosFileTest, OnlyRegularFilesOpenForReadingAndNothingWaits) {
+  put(path("plain"), {1, 2, 3});
+  put(path("locked"), {1});
+  ::chmod(path("locked").c_str(), 0444);  // (root opens it anyway; read-only must suffice)
+  fs::create_directory(path("folder"));
+  fs::create_symlink(path("plain"), path("link"));
+  makeNonRegularFiles();
+  // A FIFO with a writer and bytes waiting is still no data file.
+  const int writer = ::open(path("fed fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "abc", 3), 3);
+
+  struct Case {
+    std::string name;
+    int code;  // 0: opens
+  } cases[] = {
+      {path("plain"), 0},
+      {path("locked"), 0},
+      {path("link"), 0},
+      {path("missing"), ENOENT},
+      {path("folder"), EISDIR},
+      {"", ENOENT},
+      {path("plain") + "/below", ENOTDIR},
+      {path("fifo"), ENOENT},
+      {path("fed fifo"), ENOENT},
+      {path("socket"), ENOENT},
+      {"/dev/null", ENOENT},
+      {"/dev/zero", ENOENT},
+  };
+  const unsigned previousAlarm = ::alarm(20);  // a blocked open fails the run instead of hanging
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(canOpenForReading(c.name), c.code == 0);
+    if (c.code == 0) {
+      InputFile file(c.name);
+      std::uint8_t b;
+      file.read(&b, 1);
+      file.close();
+      continue;
+    }
+    RuntimeError e = errorOf([&] { InputFile file(c.name); });
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.operation, "open");
+    EXPECT_EQ(e.file, c.name);
+    EXPECT_EQ(e.reason, std::strerror(c.code));
+  }
+  ::alarm(previousAlarm);
+  ::close(writer);
+}
+
+TEST_F(DosFileTest, OverwritingTheStartTakesOnlyAnExistingRegularFile) {
+  put(path("font"), Bytes(10, 9));
+  overwriteFileStart(path("font"), Bytes{1, 2, 3});
+  EXPECT_EQ(contents(path("font")), (Bytes{1, 2, 3, 9, 9, 9, 9, 9, 9, 9}));
+
+  fs::create_directory(path("folder"));
+  makeNonRegularFiles();
+  struct Case {
+    std::string name;
+    int code;
+  } cases[] = {{path("missing"), ENOENT},
+               {path("folder"), EISDIR},
+               {path("fifo"), ENOENT},
+               {path("socket"), ENOENT},
+               {"", ENOENT}};
+  const unsigned previousAlarm = ::alarm(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeError e = errorOf([&] { overwriteFileStart(c.name, Bytes(4096, 1)); });
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.operation, "open");
+  }
+  ::alarm(previousAlarm);
+  EXPECT_FALSE(fs::exists(path("missing")));
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+}
+
+TEST_F(DosFileTest, ReadsExactlyAndReportsAnEarlyEnd) {
+  put(path("f"), {10, 20, 30, 40, 50});
+  InputFile file(path("f"));
+  EXPECT_EQ(file.size(), 5u);
+  std::uint8_t head[3] = {};
+  file.read(head, 3);
+  EXPECT_EQ(Bytes(head, head + 3), (Bytes{10, 20, 30}));
+
+  std::uint8_t rest[3] = {};
+  RuntimeError e = errorOf([&] { file.read(rest, 3); });
+  EXPECT_EQ(e.code, ErrorShortRead);
+  EXPECT_EQ(e.operation, "read");
+  EXPECT_EQ(e.file, path("f"));
+  EXPECT_STREQ(e.what(), ("Runtime error 100: read " + path("f") + ": file ends early").c_str());
+  file.close();
+  EXPECT_EQ(file.name(), path("f"));
+}
+
+TEST_F(DosFileTest, NoDescriptorOutlivesItsFile) {
+  put(path("f"), {1});
+  const int before = openDescriptors();
+  for (int i = 0; i < 50; ++i) {
+    InputFile file(path("f"));
+    std::uint8_t b[2];
+    EXPECT_THROW(file.read(b, 2), RuntimeError);  // unwinding closes it
+  }
+  {
+    InputFile closedTwice(path("f"));
+    closedTwice.close();
+    closedTwice.close();
+  }
+  EXPECT_FALSE(canOpenForReading(path("missing")));
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+mode_t modeOf(const std::string& name) {
+  struct stat st;
+  EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
+  return st.st_mode & 07777;
+}
+
+// Runs `body` in a child (for a size limit or another user that must not stay with this
+// process); its exit code, or 128 + the signal that ended it.
+template <typename F>
+int inChild(F&& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(DosFileTest, ASaveReplacesTheWholeFileAndKeepsItsModeOwnerAndGroup) {
+  const mode_t oldMask = ::umask(027);
+  writeFileAtomically(path("new"), Bytes{1, 2, 3});
+  EXPECT_EQ(contents(path("new")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(modeOf(path("new")), 0640u) << "a new file gets what any new file gets";
+
+  for (const mode_t mode : {0600u, 0644u, 0604u, 0660u, 0620u, 04755u, 02750u}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put(path("level"), Bytes(5000, 0xAA));
+    ASSERT_EQ(::chmod(path("level").c_str(), mode), 0);
+    writeFileAtomically(path("level"), Bytes{4, 5});
+    EXPECT_EQ(contents(path("level")), (Bytes{4, 5}));
+    EXPECT_EQ(modeOf(path("level")), mode);
+  }
+  ::umask(oldMask);
+  writeFileAtomically(path("level"), {});
+  EXPECT_TRUE(contents(path("level")).empty());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"level", "new"}));
+
+  if (::geteuid() != 0) {
+    std::printf("[ skipped ] owner and group: only root may give a file away\n");
+    return;
+  }
+  ASSERT_EQ(::chown(path("level").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path("level").c_str(), 0640), 0);
+  writeFileAtomically(path("level"), Bytes{6});
+  struct stat st;
+  ASSERT_EQ(::stat(path("level").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(DosFileTest, AFileThatMayNotBeWrittenIsRefusedAndStaysAsItWas) {
+  // No write bit at all: refused for root too, as creating over a read-only file is.
+  for (const mode_t mode : {0444u, 0400u, 0555u, 0000u}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put(path("level"), Bytes(300, 0x5C));
+    ASSERT_EQ(::chmod(path("level").c_str(), mode), 0);
+    RuntimeError e = errorOf([&] { writeFileAtomically(path("level"), Bytes(10, 1)); });
+    EXPECT_EQ(e.code, EACCES);
+    EXPECT_EQ(e.operation, "create");
+    EXPECT_EQ(e.reason, "Permission denied");
+    EXPECT_EQ(modeOf(path("level")), mode);
+    ::chmod(path("level").c_str(), 0600);
+    EXPECT_EQ(contents(path("level")), Bytes(300, 0x5C));
+    EXPECT_EQ(entries(), std::vector<std::string>{"level"});
+  }
+
+  // Somebody else's file with a write bit for its owner only, in a folder anybody may write:
+  // renaming over it would work, but the file is not this user's to write.
+  if (::geteuid() != 0) {
+    std::printf("[ skipped ] another user's file: only root may make one\n");
+    return;
+  }
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(path("level").c_str(), 0644), 0);
+  const int code = inChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    try {
+      writeFileAtomically(path("level"), Bytes(10, 1));
+    } catch (const RuntimeError& error) {
+      return error.code == EACCES ? 0 : 11;
+    }
+    return 12;
+  });
+  EXPECT_EQ(code, 0) << "10: no other user, 11: wrong error, 12: saved";
+  EXPECT_EQ(contents(path("level")), Bytes(300, 0x5C));
+  EXPECT_EQ(entries(), std::vector<std::string>{"level"});
+}
+
+TEST_F(DosFileTest, ASaveThroughSymlinksWritesTheirTargetAndKeepsTheLinks) {
+  fs::create_directories(path("sub/deeper"));
+  put(path("sub/real"), {1});
+  ASSERT_EQ(::chmod(path("sub/real").c_str(), 0604), 0);
+  fs::create_symlink("sub/real", path("relative"));      // relative to the link's folder
+  fs::create_symlink(path("relative"), path("chain"));   // a link to a link
+  fs::create_symlink("../real", path("sub/deeper/up"));  // relative, from a folder below
+  fs::create_symlink("absent", path("sub/dangling"));    // the target is made
+  struct Case {
+    const char* link;
+    const char* target;
+  } cases[] = {{"relative", "sub/real"},
+               {"chain", "sub/real"},
+               {"sub/deeper/up", "sub/real"},
+               {"sub/dangling", "sub/absent"}};
+  std::uint8_t next = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const Bytes bytes(static_cast<std::size_t>(next) * 100, next);
+    writeFileAtomically(path(c.link), bytes);
+    EXPECT_TRUE(fs::is_symlink(path(c.link))) << "the link was replaced";
+    EXPECT_EQ(contents(path(c.target)), bytes);
+    ++next;
+  }
+  EXPECT_EQ(modeOf(path("sub/real")), 0604u);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"chain", "relative", "sub"}));
+  std::vector<std::string> inSub;
+  for (const auto& e : fs::directory_iterator(path("sub"))) inSub.push_back(e.path().filename());
+  std::sort(inSub.begin(), inSub.end());
+  EXPECT_EQ(inSub, (std::vector<std::string>{"absent", "dangling", "deeper", "real"}));
+
+  fs::create_symlink("loop-b", path("loop-a"));
+  fs::create_symlink("loop-a", path("loop-b"));
+  EXPECT_EQ(errorOf([&] { writeFileAtomically(path("loop-a"), Bytes{1}); }).code, ELOOP);
+}
+
+TEST_F(DosFileTest, AFileWithSeveralLinksIsWrittenInPlaceAndStaysOneFile) {
+  put(path("a"), Bytes(500, 7));
+  fs::create_hard_link(path("a"), path("b"));
+  ASSERT_EQ(::chmod(path("a").c_str(), 0640), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(path("a").c_str(), &before), 0);
+  for (const std::size_t size : {1000u, 20u, 0u, 6481u}) {
+    SCOPED_TRACE(size);
+    const Bytes bytes(size, static_cast<std::uint8_t>(size));
+    writeFileAtomically(path("a"), bytes);
+    EXPECT_EQ(contents(path("b")), bytes) << "the other name shows the new bytes";
+    struct stat after;
+    ASSERT_EQ(::stat(path("b").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a", "b"}));
+
+  // Growing past the size limit: refused before any old byte is overwritten.
+  const Bytes old = contents(path("a"));
+  const int code = inChild([&] {
+    ignoreFileSizeSignal();
+    const rlimit limit{7000, 7000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      writeFileAtomically(path("b"), Bytes(9000, 0x11));
+    } catch (const RuntimeError& e) {
+      return e.code == ErrorShortWrite && e.reason == "file too large" ? 0 : 2;
+    }
+    return 3;
+  });
+  EXPECT_EQ(code, 0) << "2: wrong error, 3: no error";
+  EXPECT_EQ(contents(path("a")), old);
+}
+
+TEST_F(DosFileTest, ANonRegularTargetIsRefusedAndLeftAlone) {
+  fs::create_directory(path("folder"));
+  put(path("folder/inside"), {7, 7});
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", path("to-null"));
+  struct Case {
+    std::string target;
+    int code;
+    const char* operation;
+    std::string reason;
+  } cases[] = {
+      {path("nowhere/level"), ENOENT, "create", std::strerror(ENOENT)},
+      {path("folder"), EISDIR, "create", std::strerror(EISDIR)},
+      {"", ENOENT, "create", std::strerror(ENOENT)},
+      {path("fifo"), EINVAL, "create", "not a regular file"},
+      {path("to-null"), EINVAL, "create", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    RuntimeError e = errorOf([&] { writeFileAtomically(c.target, Bytes(100, 1)); });
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.operation, c.operation);
+    EXPECT_EQ(e.file, c.target);
+    EXPECT_EQ(e.reason, c.reason);
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"fifo", "folder", "to-null"}));
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(contents(path("folder/inside")), (Bytes{7, 7}));
+}
+
+// A file size limit stops the write part-way; in a child, so the limit stays there.
+TEST_F(DosFileTest, AWritePastTheSizeLimitIs101FileTooLargeAndKeepsTheOldFile) {
+  const std::string target = path("level");
+  const Bytes old(300, 0x5C);
+  put(target, old);
+  const int code = inChild([&] {
+    ignoreFileSizeSignal();
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      writeFileAtomically(target, Bytes(4000, 0x11));
+    } catch (const RuntimeError& e) {
+      return e.code == ErrorShortWrite && e.operation == "write" && e.file == target &&
+                     std::string(e.what()) ==
+                         "Runtime error 101: write " + target + ": file too large"
+                 ? 0
+                 : 2;
+    }
+    return 3;
+  });
+  EXPECT_EQ(code, 0) << "2: wrong error, 3: no error";
+  EXPECT_EQ(contents(target), old);
+  EXPECT_EQ(entries(), std::vector<std::string>{"level"});
+}
+
+TEST_F(DosFileTest, ASaveKilledPartWayLeavesAHiddenTemporaryThatTheNextSaveRemoves) {
+  const std::string target = path("level");
+  const Bytes old(300, 0x5C);
+  put(target, old);
+  // Without the signal ignored, the size limit ends the process in the middle of the write.
+  const int code = inChild([&] {
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    writeFileAtomically(target, Bytes(4000, 0x11));
+    return 0;
+  });
+  ASSERT_EQ(code, 128 + SIGXFSZ);
+  EXPECT_EQ(contents(target), old);
+  std::vector<std::string> left = entries();
+  ASSERT_EQ(left.size(), 2u);
+  const std::string stale = left[0];
+  EXPECT_EQ(stale.substr(0, 11), ".level.tmp-") << stale;
+  EXPECT_EQ(stale.size(), 17u) << stale;
+
+  // Names that only look alike stay: they are not this save's.
+  const std::vector<std::string> others = {".level.tmp-abc", ".level.tmp-ABCDEF",
+                                           "level.tmp-abc123", ".other.tmp-abc123",
+                                           ".level.tmp-abc1234"};
+  for (const std::string& name : others) put(path(name), {1});
+  put(path(".level.tmp-zz9zz9"), {2});
+  writeFileAtomically(target, Bytes{1, 2});
+  EXPECT_EQ(contents(target), (Bytes{1, 2}));
+  std::vector<std::string> expected = others;
+  expected.push_back("level");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected);
+}
+
+}  // namespace
+}  // namespace nib

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Program-wide state as a build fact: lists the mutable objects with static storage that the
+# libraries define (from their symbols: data and bss, not read-only data) and checks each against
+# the table of resets. Names each object missing from the table, each row that names no object,
+# and each reset that the reset lists never call; exits 1 on any. Usage: ROOT TABLE LIBRARY...
+set -euo pipefail
+root=${1:?usage: check-state.sh ROOT TABLE LIBRARY...}
+table=${2:?usage: check-state.sh ROOT TABLE LIBRARY...}
+shift 2
+(($# > 0)) || { echo "usage: check-state.sh ROOT TABLE LIBRARY..." >&2; exit 2; }
+# Where every reset is called from, below the programs and for the whole program.
+resetLists=(src/world/core_state.cpp tests/unit/program_state.h)
+
+# "file<TAB>object" for each object: nib:: and anonymous namespaces dropped, parameter lists
+# emptied, so that a function's static reads function()::name.
+objects() {
+  for lib in "$@"; do
+    nm -C --format=sysv "$lib" | awk -F'|' '
+      /^Symbols from / { f = $0; sub(/.*\[/, "", f); sub(/\.[a-z]+\.o\]:$/, "", f); next }
+      NF >= 7 {
+        name = $1; sub(/[ \t]+$/, "", name)
+        type = $4; gsub(/ /, "", type)
+        section = $7; gsub(/ /, "", section)
+        if (type != "OBJECT") next
+        if (section !~ /^\.(data|bss|tdata|tbss)/ || section ~ /^\.data\.rel\.ro/) next
+        if (name ~ /^(guard variable|typeinfo|vtable|VTT|construction vtable|std::|__|DW\.ref|\.)/) next
+        gsub(/\(anonymous namespace\)::/, "", name)
+        sub(/^nib::/, "", name)
+        while (match(name, /\([^()]*\)/)) name = substr(name, 1, RSTART - 1) "<>" substr(name, RSTART + RLENGTH)
+        gsub(/<>/, "()", name)
+        print f "\t" name
+      }'
+  done | sort -u
+}
+
+failures=0
+fail() {
+  echo "$1" >&2
+  failures=$((failures + 1))
+}
+
+declare -A reset=()
+while read -r file object how; do
+  [[ -z $file || $file == \#* ]] && continue
+  reset["$file"$'\t'"$object"]=$how
+done <"$table"
+
+declare -A seen=()
+while IFS=$'\t' read -r file object; do
+  seen["$file"$'\t'"$object"]=1
+  if [[ -z ${reset["$file"$'\t'"$object"]+set} ]]; then
+    fail "$object (defined in $file.cpp) is program-wide state with no row in $table naming its reset"
+  fi
+done < <(objects "$@")
+
+for key in "${!reset[@]}"; do
+  file=${key%%$'\t'*}
+  object=${key#*$'\t'}
+  how=${reset[$key]}
+  if [[ -z ${seen[$key]+set} ]]; then
+    fail "$table names $object in $file.cpp, which the libraries no longer define"
+  elif [[ $how != none:* ]]; then
+    if ! (cd "$root" && grep -qE "(^|[^[:alnum:]_])$how\(\);" "${resetLists[@]}"); then
+      fail "$object's reset $how is called from none of ${resetLists[*]}"
+    fi
+  fi
+done
+
+if ((failures > 0)); then
+  echo "$failures problem(s) with program-wide state (see HACKING.md)" >&2
+  exit 1
+fi
+echo "program state: every program-wide object of the libraries has its reset"
