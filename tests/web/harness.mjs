@@ -91,9 +91,9 @@ export function reference(program, groups, runAfterMs, data = process.env.NIB_DA
   if (run.status !== 0) throw new Error(`${tool} failed: ${run.stderr}`);
   const sizes = fs.readFileSync(path.join(out, 'frames.txt'), 'utf8').trim().split('\n');
   const frames = sizes.filter(l => l).map((line, i) => {
-    const [w, h] = line.split(' ').map(Number);
+    const [w, h, micros] = line.split(' ').map(Number);
     const raw = fs.readFileSync(path.join(out, `frame${i}.rgb`));
-    return { w, h, pixels: Array.from(new Uint32Array(raw.buffer, raw.byteOffset, w * h)) };
+    return { w, h, micros, pixels: Array.from(new Uint32Array(raw.buffer, raw.byteOffset, w * h)) };
   });
   const memFile = path.join(out, 'last.mem');
   const memory = fs.existsSync(memFile) ? Array.from(fs.readFileSync(memFile)) : null;

@@ -1,13 +1,15 @@
 // The frames the headless backend shows for a key script, for the web page's tests to compare
 // with the page's. At every wait for a key the last presented frame is written out and the next
 // group of key bytes typed; once the groups run out, the program is closed as a window is.
-//   web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [@MS]
+//   web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [+MS:BYTES ...] [@MS]
 // Each BYTES is a comma-separated list of hex scan-code bytes for one wait ("1c,9c"). The
 // editor waits for keys with a deadline (its cursor blinks), so there group N is typed at N + 1
-// seconds and frame N is the last one presented before it. A last @MS lets the program run MS
+// seconds and frame N is the last one presented before it. +MS:BYTES types BYTES MS
+// milliseconds after the last group (in the game). A last @MS lets the program run MS
 // milliseconds after the last group (or its start) instead, then writes the display's memory as
 // shown (the program need not wait for a key then). OUT_DIR gets
-// frameN.rgb (0xAARRGGBB words, little-endian) with a "W H" line each in frames.txt, last.mem
+// frameN.rgb (0xAARRGGBB words, little-endian) with a "W H MICROS" line each in frames.txt (the
+// frame's size and the virtual time of the wait), last.mem
 // after @MS, audio.txt with the mix's RMS (from the last group on), and a copy of the data set the
 // program ran in.
 #include <cmath>
@@ -50,10 +52,25 @@ int main(int argc, char** argv) {
     if (e.is_regular_file()) fs::copy_file(e.path(), out / "data" / e.path().filename());
   }
   std::vector<std::vector<std::uint8_t>> script;
+  struct Later {
+    std::uint64_t after;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Later> later;
   std::uint64_t runFor = 0;
   bool runAfter = false;
   for (int i = 4; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg.starts_with("+")) {
+      // +MS:BYTES, typed MS milliseconds after the last group
+      const std::size_t colon = arg.find(':');
+      later.push_back({std::stoull(arg.substr(1, colon - 1)) * 1000, {}});
+      std::stringstream list(arg.substr(colon + 1));
+      for (std::string item; std::getline(list, item, ',');) {
+        later.back().bytes.push_back(static_cast<std::uint8_t>(std::stoul(item, nullptr, 16)));
+      }
+      continue;
+    }
     if (arg.starts_with("@")) {
       runFor = std::stoull(arg.substr(1)) * 1000;
       runAfter = true;
@@ -79,10 +96,16 @@ int main(int argc, char** argv) {
     const nib::ShownFrame& frame = backend.lastPresented();
     nib::renderShown(frame, 0, pixels);
     writeWords(out / ("frame" + std::to_string(waits) + ".rgb"), pixels);
-    sizes << nib::shownWidth(frame.mode) << ' ' << nib::shownHeight(frame.mode) << '\n';
+    sizes << nib::shownWidth(frame.mode) << ' ' << nib::shownHeight(frame.mode) << ' '
+          << backend.now() << '\n';
     sizes.flush();
     if (waits < script.size()) {
       backend.bytesOnWait(script[waits]);
+      if (waits + 1 == script.size()) {
+        for (const Later& l : later) {
+          for (std::uint8_t b : l.bytes) backend.scheduleBytes(backend.now() + l.after, {b});
+        }
+      }
       if (waits + 1 == script.size() && runAfter) {
         stopAt = backend.now() + runFor;
         audioFrom = backend.capturedAudio().size();

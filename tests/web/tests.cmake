@@ -11,5 +11,5 @@ foreach(file ${NIB_WEB_TESTS})
   add_test(NAME web_${name} COMMAND node --test ${file})
   set_tests_properties(web_${name} PROPERTIES
     FIXTURES_REQUIRED web_page LABELS web TIMEOUT 600 PROCESSORS 2
-    ENVIRONMENT "NIB_WEB_PAGE=${NIB_WEB_BUILD}/page;NIB_WEB_NODE_MODULES=${NIB_WEB_BUILD}/node/node_modules;NIB_WEB_REFERENCE=$<TARGET_FILE:web_reference_frames>;NIB_DATA_DIR=${NIB_DATA_DIR}")
+    ENVIRONMENT "NIB_WEB_PAGE=${NIB_WEB_BUILD}/page;NIB_WEB_NODE_MODULES=${NIB_WEB_BUILD}/node/node_modules;NIB_WEB_REFERENCE=$<TARGET_FILE:web_reference_frames>;NIB_DATA_DIR=${NIB_DATA_DIR};NIB_LEVELS_TOOL=$<TARGET_FILE:nibblot-levels>")
 endforeach()

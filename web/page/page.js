@@ -177,6 +177,8 @@
         if (!nibblot.firstFrameAt) nibblot.firstFrameAt = performance.now();
       },
       toggleFullScreen,
+      // The program waits for a key with nothing else to do: when, for the tests' timings.
+      blocked() { nibblot.blockedAt.push(performance.now()); },
       ended(code, error, text) {
         nibblot.ended = { code, error, text };
         say(error ? error : (program === 'leveledit' ? 'The editor has ended.' : 'The game has ended.') +
@@ -236,6 +238,7 @@
     sound,
     ready: false,
     ended: null,
+    blockedAt: [],
     firstFrameAt: 0,
     retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
     sourceFrame() {

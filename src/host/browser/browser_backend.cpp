@@ -31,6 +31,7 @@ EM_ASYNC_JS(void, nibYield, (double ms), {
   Module.nibWake = null;
 });
 
+EM_JS(void, nibNoteBlocked, (), { Module.nibPage.blocked(); });
 EM_JS(int, nibCanvasWidth, (), { return Module.nibPage.canvasWidth(); });
 EM_JS(int, nibCanvasHeight, (), { return Module.nibPage.canvasHeight(); });
 EM_JS(void, nibBlit, (const void* pixels, int w, int h, int y0, int y1),
@@ -48,9 +49,13 @@ BrowserBackend::~BrowserBackend() {
   active = nullptr;
 }
 
-std::uint64_t BrowserBackend::now() {
+std::uint64_t BrowserBackend::realNow() const {
   const double ms = emscripten_get_now() - base_;
   return ms > 0 ? static_cast<std::uint64_t>(ms * 1000.0) : 0;
+}
+
+std::uint64_t BrowserBackend::now() {
+  return realNow() - lag_;
 }
 
 std::uint32_t BrowserBackend::timeOfDay() {
@@ -62,14 +67,29 @@ void BrowserBackend::yieldFor(std::uint64_t micros) {
   retraces_ = retraceIndex(now());
 }
 
+// A wait that the browser ends late leaves the program's clock at its deadline, the lateness
+// owed: the next waits take it back at once, so the ticks that fell due run without yielding
+// again and the program keeps the window's pace. Owing more than MaxLag, the clock starts afresh.
 void BrowserBackend::sleepUntil(std::uint64_t time) {
-  while (now() < time) {
-    yieldFor(time - now());
+  const std::uint64_t t = now();
+  if (t >= time) return;
+  if (lag_ >= time - t) {
+    lag_ -= time - t;
+    return;
+  }
+  const std::uint64_t realTime = time + lag_;
+  lag_ = 0;
+  while (realNow() < realTime) {
+    yieldFor(realTime - realNow());
     drawIfDue(false);
   }
+  const std::uint64_t late = realNow() - realTime;
+  lag_ = late <= MaxLag ? late : 0;
 }
 
 bool BrowserBackend::waitForInput() {
+  lag_ = 0;  // nothing is owed to a program that waited for a key
+  if (keyBytes_.empty()) nibNoteBlocked();
   while (keyBytes_.empty()) {
     // Wake for the text screen's next blink change, if anything blinks.
     std::uint64_t wait = 250000;
@@ -85,6 +105,7 @@ bool BrowserBackend::waitForInput() {
 }
 
 bool BrowserBackend::waitForInputUntil(std::uint64_t time) {
+  lag_ = 0;
   while (keyBytes_.empty() && now() < time) {
     yieldFor(time - now());
     drawIfDue(false);

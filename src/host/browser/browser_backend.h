@@ -44,8 +44,14 @@ class BrowserBackend final : public Backend {
   // it sooner.
   void yieldFor(std::uint64_t micros);
   void drawIfDue(bool framePublished);
+  std::uint64_t realNow() const;  // microseconds of performance.now() since the start
+
+  static constexpr std::uint64_t MaxLag = 100000;  // microseconds
 
   double base_;  // performance.now() at the start, in milliseconds
+  // How far the program's clock is behind performance.now(): the lateness of the last wait,
+  // which the next waits take back.
+  std::uint64_t lag_ = 0;
   std::vector<std::uint8_t> keyBytes_;
   AudioMixer mixer_;
   ShownSnapshot published_;
