@@ -51,6 +51,12 @@ for presenter in cpu gl; do
   echo "== game soak at 1280 x 960, $presenter"
   NIBBLOT_PRESENTER=$presenter windowed 1600x1200 "$build/bench/game_soak" "$build/data"
 done
+echo "== web page in headless Chromium, beside a floor page"
+bash tools/web/build.sh "$build" "$build-web" "$(nproc)" >/dev/null
+bash tools/web/node-deps.sh "$build-web/node"
+NIB_WEB_PAGE="$build-web/page" NIB_WEB_NODE_MODULES="$(realpath "$build-web/node/node_modules")" \
+  NIB_DATA_DIR="$(realpath "$build/data")" NIB_LEVELS_TOOL="$(realpath "$build/tools/nibblot-levels")" \
+  node bench/web/page_bench.mjs
 } 2>&1 | tee "$log" | grep -v -e $'^figure\t' -e $'^floor-cpu\t'
 
 echo

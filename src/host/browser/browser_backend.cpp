@@ -64,7 +64,6 @@ std::uint32_t BrowserBackend::timeOfDay() {
 
 void BrowserBackend::yieldFor(std::uint64_t micros) {
   nibYield(static_cast<double>(micros) / 1000.0);
-  retraces_ = retraceIndex(now());
 }
 
 // A wait that the browser ends late leaves the program's clock at its deadline, the lateness
@@ -72,6 +71,7 @@ void BrowserBackend::yieldFor(std::uint64_t micros) {
 // again and the program keeps the window's pace. Owing more than MaxLag, the clock starts afresh.
 void BrowserBackend::sleepUntil(std::uint64_t time) {
   const std::uint64_t t = now();
+  if (time == t + 1000) ++tickWaits_;
   if (t >= time) return;
   if (lag_ >= time - t) {
     lag_ -= time - t;
@@ -168,6 +168,10 @@ void BrowserBackend::drawIfDue(bool framePublished) {
     return;
   }
   for (const SharpScaler::Span& s : spans) nibBlit(canvas_.data(), w, h, s.y0, s.y1);
+}
+
+std::uint64_t BrowserBackend::retracesCounted() {
+  return retraceIndex(now());
 }
 
 const std::vector<std::uint32_t>& BrowserBackend::sourceFrame(int& w, int& h) {
