@@ -13,7 +13,7 @@ const figure = (name, value, goal = '-') => console.log(`figure\t${name}\t${valu
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 const ticksPerSecond = 100;  // USER_HZ: /proc counts CPU time in hundredths of a second
 
-// CPU seconds of a process and all its descendants, from /proc.
+// CPU seconds of each process under `rootPid` (itself included), from /proc.
 function treeCpuSeconds(rootPid) {
   const parents = new Map();
   const cpu = new Map();
@@ -25,21 +25,25 @@ function treeCpuSeconds(rootPid) {
     parents.set(Number(name), Number(fields[1]));
     cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
   }
-  let total = 0;
+  const tree = new Map();
   for (const [pid, seconds] of cpu) {
     for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === rootPid) { total += seconds; break; }
+      if (p === rootPid) { tree.set(pid, seconds); break; }
     }
   }
-  return total;
+  return tree;
 }
 
-// The browser's CPU share (of one core) over `seconds` of what the page does then.
+// The browser's CPU share (of one core) over `seconds` of what the page does then: what each of
+// its processes used meanwhile (one that ended meanwhile, such as a closed page's, counts not).
 async function cpuShare(browser, seconds) {
   const pid = browser.browser.process().pid;
   const c0 = treeCpuSeconds(pid), t0 = Date.now();
   await sleep(seconds * 1000);
-  return (treeCpuSeconds(pid) - c0) / ((Date.now() - t0) / 1000);
+  const c1 = treeCpuSeconds(pid);
+  let used = 0;
+  for (const [p, s] of c1) used += s - (c0.get(p) ?? 0);
+  return used / ((Date.now() - t0) / 1000);
 }
 
 // A bare page that draws a changing 320 x 200 image into a canvas of the same size at 70 Hz.
