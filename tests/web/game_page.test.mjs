@@ -111,3 +111,41 @@ test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', as
   assert.equal((await ended.jsonValue()).code, 0);
   await page.close();
 });
+
+test('the picture follows a resize, and a browser without WebAssembly is told so', async () => {
+  const page = await browser.open('nibblot.html', { viewport: { width: 640, height: 560 } });
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+  // Wide: bars left and right of a 4:3 picture as high as the canvas.
+  await page.setViewport({ width: 1200, height: 560 });
+  const lit = () => page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let left = c.width, right = -1;
+    for (let y = 0; y < c.height; ++y) {
+      for (let x = 0; x < c.width; ++x) {
+        const i = (y * c.width + x) * 4;
+        if (d[i] | d[i + 1] | d[i + 2]) { left = Math.min(left, x); right = Math.max(right, x); }
+      }
+    }
+    return { w: c.width, h: c.height, left, right };
+  });
+  await waitIn(page, 'the canvas to take the new size', () => document.getElementById('screen').width === 1200);
+  let box;
+  for (let i = 0; i < 40; ++i) {
+    box = await lit();
+    if (box.left > 0 && box.right < box.w - 1) break;
+    await new Promise(r => setTimeout(r, 50));
+  }
+  const pictureW = Math.floor(box.h * 4 / 3);
+  const x0 = Math.floor((box.w - pictureW) / 2);
+  assert.ok(box.left >= x0 && box.right < x0 + pictureW && box.right - box.left > pictureW * 0.9,
+            `lit ${box.left}..${box.right}, picture ${x0}..${x0 + pictureW}`);
+  await page.close();
+
+  const bare = await browser.browser.newPage();
+  await bare.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await bare.goto(browser.base + 'nibblot.html');
+  const said = await bare.evaluate(() => document.getElementById('status').textContent);
+  assert.match(said, /cannot run WebAssembly/);
+  await bare.close();
+});
