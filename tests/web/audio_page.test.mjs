@@ -14,7 +14,8 @@ test('the level-number screen\'s tune plays at the mixer\'s level', async () => 
   assert.ok(expected > 500, 'the headless run hears the tune');
 
   const page = await browser.open('nibblot.html', { midnight: true });
-  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.sourceFrame());
+  // The program waits for its key: one typed before it would be dropped with the type-ahead.
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   // The first key starts the sound, as browsers require, and leads to the tune.
   await page.keyboard.press('Enter');
   const reports = seconds * 4;

@@ -62,7 +62,8 @@ test('a saved level survives a reload, the game plays it, a corrupt upload loses
   const stock = reference('game', ['1c,9c', '1c,9c,19,99'], 500);
   assert.ok(JSON.stringify(ref.memory) !== JSON.stringify(stock.memory), 'the edit shows in play');
   page = await browser.open('nibblot.html', { midnight: true });
-  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.sourceFrame());
+  // The program waits for its key: one typed before it would be dropped with the type-ahead.
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   await dispatchKeys(page, tap('Enter'));
   await waitIn(page, 'the level-number screen', () => window.nibblot.sourceFrame().w === 320);
   await dispatchKeys(page, [...tap('Enter'), ...tap('KeyP')]);
