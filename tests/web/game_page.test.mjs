@@ -16,6 +16,7 @@ test('the start-up, level-number and first play frames are the headless ones', a
   assert.equal(ref.frames.length, 2);
   const page = await browser.open('nibblot.html', { midnight: true });
   await frameWhen(page, 'the start-up screen', f => !frameDifference(f, ref.frames[0], ...MemoryRow));
+  await waitIn(page, 'the start-up screen\'s key wait', () => window.nibblot.blockedAt.length === 1);
   await dispatchKeys(page, tap('Enter'));
   await frameWhen(page, 'the level-number screen', f => !frameDifference(f, ref.frames[1]));
 
@@ -61,9 +62,10 @@ test('the start-up, level-number and first play frames are the headless ones', a
 
 test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', async () => {
   const page = await browser.open('nibblot.html');
-  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.sourceFrame());
+  // The program waits for its key: one typed before it would be dropped with the type-ahead.
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   await page.keyboard.press('Enter');
-  await waitIn(page, 'the level-number screen', () => window.nibblot.sourceFrame().w === 320);
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
   await page.keyboard.press('Enter');
   const memory = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
   const first = await memory();
@@ -148,4 +150,29 @@ test('the picture follows a resize, and a browser without WebAssembly is told so
   const said = await bare.evaluate(() => document.getElementById('status').textContent);
   assert.match(said, /cannot run WebAssembly/);
   await bare.close();
+});
+
+test('a gamepad\'s A and D-pad are keys, as in the window', async () => {
+  const page = await browser.browser.newPage();
+  await page.setViewport({ width: 960, height: 760 });
+  // A pad that the test holds: the standard mapping's buttons 0 (A) and 15 (D-pad right).
+  await page.evaluateOnNewDocument(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    window.testPad = { index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons };
+    navigator.getGamepads = () => [window.testPad, null, null, null];
+  });
+  await page.goto(browser.base + 'nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  const hold = (button, pressed) => page.evaluate((b, p) => { window.testPad.buttons[b].pressed = p; }, button, pressed);
+  await hold(0, true);
+  await waitIn(page, 'A to end the start-up screen', () => window.nibblot.blockedAt.length === 2);
+  await hold(0, false);
+  // The level-number screen waits for a key: the D-pad's right is one.
+  await new Promise(r => setTimeout(r, 300));
+  const levelScreen = await page.evaluate(() => window.nibblot.shownMemory().join(','));
+  await hold(15, true);
+  await waitIn(page, 'the D-pad to end the level-number screen',
+               f => window.nibblot.shownMemory().join(',') !== f, levelScreen);
+  await hold(15, false);
+  await page.close();
 });

@@ -187,6 +187,69 @@
     },
   };
 
+  // ---- Gamepads, as in the window: the D-pad and the left stick are the arrows, A is Space,
+  // Start is P, Back is Esc, with the keyboard's typematic repeat (500 ms, then 10.9 a second).
+  const Up = 0x52, Down = 0x51, Left = 0x50, Right = 0x4f, Space = 0x2c, KeyP = 0x13, Esc = 0x29;
+  const buttonKeys = { 0: Space, 9: KeyP, 8: Esc, 12: Up, 13: Down, 14: Left, 15: Right };
+  const StickPress = 16000 / 32767, StickRelease = 12000 / 32767;
+  const held = new Map();  // "pad/control" -> the usage it holds
+  const pads = {
+    stick: new Map(),      // pad -> the usage its stick holds
+    repeating: 0, repeatAt: 0,
+  };
+  const padKey = (usage, down, repeat) => {
+    if (Module._nibPadKey) Module._nibPadKey(usage, down ? 1 : 0, repeat ? 1 : 0);
+  };
+  const heldByAny = usage => [...held.values()].includes(usage);
+  function press(source, usage) {
+    if (held.get(source) === usage) return;
+    if (held.has(source)) release(source);
+    held.set(source, usage);
+    padKey(usage, true, false);
+    pads.repeating = usage;
+    pads.repeatAt = performance.now() + 500;
+  }
+  function release(source) {
+    const usage = held.get(source);
+    if (usage === undefined) return;
+    held.delete(source);
+    if (heldByAny(usage)) return;
+    padKey(usage, false, false);
+    if (pads.repeating === usage) pads.repeating = 0;
+  }
+  function pollPads() {
+    const list = navigator.getGamepads ? navigator.getGamepads() : [];
+    const seen = new Set();
+    for (const pad of list) {
+      if (!pad) continue;
+      seen.add(pad.index);
+      for (const [button, usage] of Object.entries(buttonKeys)) {
+        const source = pad.index + '/' + button;
+        if (pad.buttons[button] && pad.buttons[button].pressed) press(source, usage);
+        else release(source);
+      }
+      // The stronger axis of the left stick, with a dead band between press and release.
+      const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      const source = pad.index + '/stick';
+      const now = held.get(source);
+      const strong = Math.max(Math.abs(x), Math.abs(y));
+      const want = Math.abs(x) >= Math.abs(y) ? (x < 0 ? Left : Right) : (y < 0 ? Up : Down);
+      if (strong >= StickPress) press(source, want);
+      else if (now !== undefined && strong < StickRelease) release(source);
+    }
+    for (const source of [...held.keys()]) {
+      if (!seen.has(Number(source.split('/')[0]))) release(source);
+    }
+    if (pads.repeating && performance.now() >= pads.repeatAt) {
+      padKey(pads.repeating, true, true);
+      pads.repeatAt += 92;
+    }
+  }
+  let padTimer = 0;
+  const watchPads = () => { if (!padTimer) padTimer = setInterval(pollPads, 10); };
+  window.addEventListener('gamepadconnected', watchPads);
+  if (navigator.getGamepads && [...navigator.getGamepads()].some(p => p)) watchPads();
+
   // ---- Download the level file, and load one from disk (file picker or drag-and-drop).
   const levelFile = 'NIBBLOT.VEL';
   document.getElementById('download').addEventListener('click', () => {

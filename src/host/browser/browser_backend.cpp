@@ -125,6 +125,10 @@ void BrowserBackend::keyEvent(const char* code, bool down, bool repeat, bool shi
   appendScanBytes(usage, down, repeat, KeyModifiers{shift, ctrl, alt}, keyBytes_);
 }
 
+void BrowserBackend::padKeyEvent(std::uint16_t usage, bool down, bool repeat) {
+  appendScanBytes(usage, down, repeat, KeyModifiers{}, keyBytes_);
+}
+
 // A frame that shows what the last one showed is not drawn again (the blink is kept here).
 void BrowserBackend::present(const Display& display) {
   if (!published_.update(display)) {

@@ -32,6 +32,8 @@ class BrowserBackend final : public Backend {
 
   // The page's side.
   void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);
+  // A key that a gamepad stands for, by HID usage.
+  void padKeyEvent(std::uint16_t usage, bool down, bool repeat);
   // The last frame as the monitor shows it before scaling, in 0xAARRGGBB pixels, at the start of
   // the blink cycle; and what it was made from.
   const std::vector<std::uint32_t>& sourceFrame(int& w, int& h);

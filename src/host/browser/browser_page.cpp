@@ -68,6 +68,14 @@ int runInPage(const std::function<int()>& program, EndScreen endScreen) {
 // Called by the page's script.
 extern "C" {
 
+// A gamepad's control pressed, let go or repeating, as the key it stands for (a HID usage).
+EMSCRIPTEN_KEEPALIVE void nibPadKey(int usage, int down, int repeat) {
+  nib::BrowserBackend* backend = nib::activeBrowserBackend();
+  if (!backend) return;
+  backend->padKeyEvent(static_cast<std::uint16_t>(usage), down != 0, repeat != 0);
+  nib::nibWakeProgram();
+}
+
 // The next `count` frames of the mix, signed 16-bit mono at the mixer's rate; null when no
 // program runs.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* nibAudioRender(int count) {
