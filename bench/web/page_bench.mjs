@@ -140,7 +140,7 @@ try {
   await sleep(Number(process.env.NIB_BENCH_CLOCK_SECONDS || 60) * 1000);
   const [t1, k1, r1] = await count();
   const span = (t1 - t0) / 1000;
-  figure('web play, ticks per second (1 ms waits)', ((k1 - k0) / span).toFixed(1), '1000 +- 0.5%');
+  figure('web play, ticks per second', ((k1 - k0) / span).toFixed(1), '1000 +- 0.5%');
   figure('web play, retraces per second', ((r1 - r0) / span).toFixed(2), '70 +- 0.5%');
   await page.close();
 } finally {

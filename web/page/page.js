@@ -304,7 +304,7 @@
     blockedAt: [],
     firstFrameAt: 0,
     retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
-    ticks: () => (Module._nibTickWaits ? Module._nibTickWaits() : 0),
+    ticks: () => (Module._nibTicksRun ? Module._nibTicksRun() : 0),
     sourceFrame() {
       const sizes = Module._malloc(8);
       const ptr = Module._nibSourceFrame(sizes, sizes + 4);

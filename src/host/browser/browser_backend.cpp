@@ -71,13 +71,13 @@ void BrowserBackend::yieldFor(std::uint64_t micros) {
 // again and the program keeps the window's pace. Owing more than MaxLag, the clock starts afresh.
 void BrowserBackend::sleepUntil(std::uint64_t time) {
   const std::uint64_t t = now();
-  if (time == t + 1000) ++tickWaits_;
   if (t >= time) return;
   if (lag_ >= time - t) {
     lag_ -= time - t;
     return;
   }
-  const std::uint64_t realTime = time + lag_;
+  // What is owed is repaid by waiting that much less: the clock is the real one again.
+  const std::uint64_t realTime = time;
   lag_ = 0;
   while (realNow() < realTime) {
     yieldFor(realTime - realNow());

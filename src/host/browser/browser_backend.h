@@ -41,7 +41,6 @@ class BrowserBackend final : public Backend {
   void renderAudio(std::int16_t* out, int count) { mixer_.render(out, count); }
   // Retraces the program's clock has passed.
   std::uint64_t retracesCounted();
-  std::uint64_t tickWaitsCounted() const { return tickWaits_; }
 
  private:
   // Gives the tab to the browser for up to `micros`; a key, a resize or the audio's need ends
@@ -66,7 +65,6 @@ class BrowserBackend final : public Backend {
   int canvasW_ = 0, canvasH_ = 0;
   std::uint64_t drawnPhase_ = ~0ull;
   std::vector<std::uint32_t> source_;
-  std::uint64_t tickWaits_ = 0;  // waits of one millisecond (the game's ticks), for figures
 };
 
 // The backend the page's events go to while a program runs; null before and after.

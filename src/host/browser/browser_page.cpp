@@ -104,14 +104,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* nibShownMemory(int* size) {
   return backend->shown().memory.data();
 }
 
-// Retraces the clock has passed and the waits of one millisecond (the game's ticks), for the
-// page's figures.
+// Retraces the program's clock has passed, for the page's figures.
 EMSCRIPTEN_KEEPALIVE double nibRetraces() {
   nib::BrowserBackend* backend = nib::activeBrowserBackend();
   return backend ? static_cast<double>(backend->retracesCounted()) : 0;
-}
-EMSCRIPTEN_KEEPALIVE double nibTickWaits() {
-  nib::BrowserBackend* backend = nib::activeBrowserBackend();
-  return backend ? static_cast<double>(backend->tickWaitsCounted()) : 0;
 }
 }
