@@ -1,6 +1,10 @@
 // The text screen a program leaves behind, as UTF-8 lines for standard output.
 #include "host/text_dump.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "machine/cp437.h"
 
 namespace nib {
@@ -74,6 +78,15 @@ std::string textScreenToUtf8(const std::uint8_t* cells, bool ansiColours) {
     out += '\n';
   }
   return out;
+}
+
+void reportOutcome(const ProgramOutcome& outcome) {
+  if (outcome.endedInText) {
+    const std::string dump = textScreenToUtf8(outcome.text.data(), isatty(STDOUT_FILENO) == 1);
+    std::fwrite(dump.data(), 1, dump.size(), stdout);
+    std::fflush(stdout);
+  }
+  if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
 }
 
 }  // namespace nib

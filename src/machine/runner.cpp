@@ -1,13 +1,9 @@
 // The program runner shared by the window and the headless backend.
 #include "machine/runner.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <new>
 
-#include "host/text_dump.h"
 #include "machine/machine.h"
 #include "machine/runtime_error.h"
 
@@ -113,15 +109,6 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
     waitForKeyPress(m, backend);
   }
   return outcome;
-}
-
-void reportOutcome(const ProgramOutcome& outcome) {
-  if (outcome.endedInText) {
-    const std::string dump = textScreenToUtf8(outcome.text.data(), isatty(STDOUT_FILENO) == 1);
-    std::fwrite(dump.data(), 1, dump.size(), stdout);
-    std::fflush(stdout);
-  }
-  if (!outcome.error.empty()) std::fprintf(stderr, "%s\n", outcome.error.c_str());
 }
 
 }  // namespace nib

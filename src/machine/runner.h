@@ -38,8 +38,4 @@ struct ErrorScreen {
 };
 ErrorScreen errorScreen(const Display& left, const std::string& error);
 
-// After the window is gone: the text screen that was left goes to standard output (coloured on a
-// terminal), a run-time error to standard error.
-void reportOutcome(const ProgramOutcome& outcome);
-
 }  // namespace nib

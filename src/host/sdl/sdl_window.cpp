@@ -20,7 +20,9 @@
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/window_shared.h"
+#include "host/sdl/x11_errors.h"
 #include "host/sdl/x11_full_screen.h"
+#include "host/text_dump.h"
 #include "machine/runner.h"
 
 namespace nib {
@@ -215,6 +217,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
   // The render thread and the window thread both talk to the X server: Xlib must be made
   // thread-safe before anything opens a display.
   XInitThreads();
+  ignoreHarmlessXErrors();
   // Without a graphics card, Mesa's software OpenGL would spread each frame over a pool of
   // threads on every core, which costs more than it saves for so small a picture and delays the
   // program thread's 1 ms ticks. Drawing on the render thread alone is plenty (a user's own
