@@ -6,6 +6,8 @@
 #   make test SANITIZE=address,undefined   or   make test SANITIZE=thread
 #   make install   install under PREFIX (/usr/local), into DESTDIR when given; make uninstall
 #   make package   build the Debian package into build-package/package
+#   make web       build the web page and serve it on a loopback address
+#   make web-dist  build the web page into a folder of static files (build-web/dist)
 # Playing, installing and packaging need only the player's set-up: no test tool is installed
 # and no test is built.
 
@@ -29,13 +31,14 @@ PACKAGE_BUILD := build-package
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build build-play play edit test bench fuzz clean install uninstall \
-        package
+        package web-build web web-dist
 
 # Which Debian packages a target needs: playing (and installing) needs only the compiler, the
-# libraries and the fonts; the tests need the rest.
+# libraries and the fonts, the web page emscripten and node besides; the tests need the rest.
 SETUP := test
 play edit build-play install: SETUP := play
 package: SETUP := package
+web-build web web-dist: SETUP := web
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror and the tests off, so that a newer compiler's new warnings
@@ -43,7 +46,7 @@ package: SETUP := package
 # choice, so that alternating make play and make test rebuilds nothing; make test, make build
 # and the rest set both on.
 CONFIG := -DNIB_WERROR=ON -DNIB_TESTS=ON
-play edit build-play: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
+play edit build-play web-build web web-dist: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
 
 all: build
 
@@ -91,6 +94,19 @@ uninstall:
 
 package: setup
 	@bash tools/make-package.sh . $(PACKAGE_BUILD) $(JOBS)
+
+# The page is built by emscripten into a folder of its own, on the native build's data set.
+WEB_BUILD ?= $(BUILD)-web
+web-build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font
+	@bash tools/web/build.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+
+web: web-build
+	@node web/serve.mjs $(WEB_BUILD)/page
+
+web-dist: web-build
+	@rm -rf $(WEB_BUILD)/dist && cp -r $(WEB_BUILD)/page $(WEB_BUILD)/dist
+	@echo "The page's static files: $(WEB_BUILD)/dist (open nibblot.html or leveledit.html)"
 
 clean:
 	rm -rf build build-*

@@ -69,6 +69,12 @@ for presenter in cpu gl; do
 done
 echo "== pace: the corridor levels on two cores, alone and beside a build-like load"
 "$(dirname "$0")/pace.sh" "$build"
+echo "== web page in headless Chromium, beside a floor page"
+bash tools/web/build.sh "$build" "$build-web" "$(nproc)" >/dev/null
+bash tools/web/node-deps.sh "$build-web/node"
+NIB_WEB_PAGE="$build-web/page" NIB_WEB_NODE_MODULES="$(realpath "$build-web/node/node_modules")" \
+  NIB_DATA_DIR="$(realpath "$build/data")" NIB_LEVELS_TOOL="$(realpath "$build/tools/nibblot-levels")" \
+  node bench/web/page_bench.mjs
 } 2>&1 | tee "$log" | grep -v -e $'^figure\t' -e $'^floor-cpu\t'
 
 echo

@@ -14,6 +14,7 @@ declare -A mayInclude=(
   [src/host/headless]="machine host host/headless"
   [src/host/sdl]="machine host host/sdl"
   [src/host/browser]="machine host host/browser"
+  [src/host/browser/pages]="machine screen sound level world game editor host host/browser"
   [src/screen]="machine screen"
   [src/sound]="machine host sound"
   [src/level]="machine level"

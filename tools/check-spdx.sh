@@ -4,9 +4,10 @@
 # file that does not and exits 1; usage: ROOT.
 set -euo pipefail
 cd "${1:?usage: check-spdx.sh ROOT}"
-# The build folders are the build's own output; .git is git's.
-mapfile -t files < <(find . \( -name .git -o -name 'build' -o -name 'build-*' \) -prune -o -type f \
+# The build folders are the build's own output; .git is git's, node_modules npm's.
+mapfile -t files < <(find . \( -name .git -o -name node_modules -o -name 'build' -o -name 'build-*' \) -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.in' -o -name '*.cmake' \
+     -o -name '*.js' -o -name '*.mjs' -o -name '*.html' -o -name '*.css' \
      -o -name CMakeLists.txt -o -path ./Makefile -o -path ./.ci/run \) -print | sed 's|^\./||' | sort)
 missing=0
 for f in "${files[@]}"; do

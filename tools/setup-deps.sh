@@ -3,6 +3,7 @@
 # Installs the Debian packages one of the build's uses needs, when some are missing; usage:
 #   setup-deps.sh play      building and playing (make play, make edit, make install)
 #   setup-deps.sh package   the same and the Debian package tools (make package)
+#   setup-deps.sh web       the same as play and emscripten and node (make web, make web-dist)
 #   setup-deps.sh test      everything the tests, the sanitizers and the validators need too
 # As root it calls apt-get directly, otherwise through sudo when there is one; failing both it
 # prints the one command to run and stops.
@@ -22,16 +23,23 @@ test=(
   libgl1-mesa-dri
   desktop-file-utils appstream lintian groff-base
   clang libclang-rt-14-dev clang-format
+  chromium
 )
+# The web page: emscripten builds it, node serves it (and runs its tests, in Chromium).
+web=(emscripten nodejs)
 case "${1:-test}" in
   play) packages=("${play[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
-  test) packages=("${play[@]}" "${package[@]}" "${test[@]}") ;;
+  web) packages=("${play[@]}" "${web[@]}") ;;
+  test) packages=("${play[@]}" "${package[@]}" "${web[@]}" "${test[@]}") ;;
   *)
-    echo "usage: setup-deps.sh [play|package|test]" >&2
+    echo "usage: setup-deps.sh [play|package|web|test]" >&2
     exit 2
     ;;
 esac
+# The page's tests install puppeteer-core with npm. A node from elsewhere brings its own npm and
+# conflicts with Debian's package, so that one is asked for only when no npm is there.
+if [[ ${1:-test} == test ]] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

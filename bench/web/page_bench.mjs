@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The web page's figures in headless Chromium: the browser's CPU (all its processes) in play, on
+// the start-up screen and in the editor beside a floor page measured in the same run, the page's
+// size, the time from navigation to the first frame, and the program's ticks and retraces per
+// second over a minute. Prints figure lines as the other benchmarks do.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { spawnSync } from 'node:child_process';
+import { start, waitIn } from '../../tests/web/harness.mjs';
+
+const figure = (name, value, goal = '-') => console.log(`figure\t${name}\t${value}\t${goal}`);
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+const ticksPerSecond = 100;  // USER_HZ: /proc counts CPU time in hundredths of a second
+
+// CPU seconds of each process under `rootPid` (itself included), from /proc.
+function treeCpuSeconds(rootPid) {
+  const parents = new Map();
+  const cpu = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8'); } catch { continue; }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(Number(name), Number(fields[1]));
+    cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerSecond);
+  }
+  const tree = new Map();
+  for (const [pid, seconds] of cpu) {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
+      if (p === rootPid) { tree.set(pid, seconds); break; }
+    }
+  }
+  return tree;
+}
+
+// The browser's CPU share (of one core) over `seconds` of what the page does then: what each of
+// its processes used meanwhile (one that ended meanwhile, such as a closed page's, counts not).
+async function cpuShare(browser, seconds) {
+  const pid = browser.browser.process().pid;
+  const c0 = treeCpuSeconds(pid), t0 = Date.now();
+  await sleep(seconds * 1000);
+  const c1 = treeCpuSeconds(pid);
+  let used = 0;
+  for (const [p, s] of c1) used += s - (c0.get(p) ?? 0);
+  return used / ((Date.now() - t0) / 1000);
+}
+
+// A bare page that draws a changing 320 x 200 image into a canvas of the same size at 70 Hz.
+const floorPage = `<!DOCTYPE html><canvas id="c" width="320" height="200"
+  style="width:100vw;height:100vh"></canvas><script>
+const ctx = document.getElementById('c').getContext('2d');
+const img = ctx.createImageData(320, 200);
+let n = 0;
+setInterval(() => {
+  for (let i = 0; i < img.data.length; i += 4) {
+    img.data[i] = (i + n) & 255; img.data[i + 1] = n & 255; img.data[i + 2] = 128; img.data[i + 3] = 255;
+  }
+  ctx.putImageData(img, 0, 0);
+  ++n;
+}, 1000 / 70);
+</script>`;
+
+const seconds = Number(process.env.NIB_BENCH_SECONDS || 15);
+const browser = await start();
+try {
+  // The page's size.
+  const folder = process.env.NIB_WEB_PAGE;
+  let raw = 0, packed = 0;
+  for (const name of fs.readdirSync(folder)) {
+    const bytes = fs.readFileSync(path.join(folder, name));
+    raw += bytes.length;
+    packed += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  figure('web page, all files (KiB)', (raw / 1024).toFixed(0), '<= 1536');
+  figure('web page, all files gzip-compressed (KiB)', (packed / 1024).toFixed(0), '<= 700');
+
+  // The floor.
+  let page = await browser.browser.newPage();
+  await page.setViewport({ width: 960, height: 760 });
+  await page.setContent(floorPage);
+  const floor = await cpuShare(browser, seconds);
+  figure('web floor page, browser CPU (share of a core)', floor.toFixed(3));
+  await page.close();
+
+  // The start-up screen, with the time to its first frame.
+  page = await browser.open('nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+  const firstFrame = await page.evaluate(() => window.nibblot.firstFrameAt);
+  figure('web page, navigation to first frame (ms)', firstFrame.toFixed(0), '<= 1000');
+  await sleep(1000);
+  const startup = await cpuShare(browser, seconds);
+  figure('web start-up screen, browser CPU / floor', (startup / floor).toFixed(3), '<= 0.1');
+
+  // Play: the first level, Nibblot left standing.
+  await page.keyboard.press('Enter');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
+  await page.keyboard.press('Enter');
+  await sleep(1000);
+  const play = await cpuShare(browser, seconds);
+  figure('web play, browser CPU / floor', (play / floor).toFixed(3), '<= 1.0');
+  await page.close();
+
+  // The editor, idle.
+  page = await browser.open('leveledit.html');
+  await waitIn(page, 'the editor', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+  await sleep(1000);
+  const editor = await cpuShare(browser, seconds);
+  figure('web editor, browser CPU / floor', (editor / floor).toFixed(3));
+  await page.close();
+
+  // Ticks and retraces over a minute of play on a level where nothing can end it: one row of
+  // food, no Mousnters, Nibblot standing.
+  const data = process.env.NIB_DATA_DIR, tool = process.env.NIB_LEVELS_TOOL;
+  const shown = spawnSync(tool, ['show', path.join(data, 'NIBBLOT.VEL')], { encoding: 'utf8' });
+  const lines = shown.stdout.split('\n');
+  const first = lines.findIndex(l => /^normal /.test(l));
+  const wall = '#'.repeat(32);
+  const maze = [wall, 'N' + '.'.repeat(31), wall, '#'.repeat(15) + 'M' + '#'.repeat(16)];
+  while (maze.length < 20) maze.push(wall);
+  lines.splice(first, 21, 'normal 0 chase 0 hunt 0 bonus 0', ...maze);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-bench-'));
+  fs.writeFileSync(path.join(dir, 'levels.txt'), lines.join('\n'));
+  spawnSync(tool, ['build', path.join(dir, 'levels.txt'), path.join(dir, 'NIBBLOT.VEL')]);
+  page = await browser.open('nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  await page.evaluate(bytes => {
+    FS.writeFile('/store/NIBBLOT.VEL', new Uint8Array(bytes));
+    return new Promise(resolve => FS.syncfs(false, resolve));
+  }, Array.from(fs.readFileSync(path.join(dir, 'NIBBLOT.VEL'))));
+  fs.rmSync(dir, { recursive: true, force: true });
+  await page.reload();
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  await page.keyboard.press('Enter');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  await page.keyboard.press('Enter');
+  await sleep(2000);
+  const count = () => page.evaluate(() => [performance.now(), window.nibblot.ticks(), window.nibblot.retraces()]);
+  const [t0, k0, r0] = await count();
+  await sleep(Number(process.env.NIB_BENCH_CLOCK_SECONDS || 60) * 1000);
+  const [t1, k1, r1] = await count();
+  const span = (t1 - t0) / 1000;
+  figure('web play, ticks per second', ((k1 - k0) / span).toFixed(1), '1000 +- 0.5%');
+  figure('web play, retraces per second', ((r1 - r0) / span).toFixed(2), '70 +- 0.5%');
+  await page.close();
+} finally {
+  await browser.stop();
+}

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The browser backend: EM_JS calls into the page's script (web/page/page.js) for the canvas and
+// the waits; the page calls back through the exports in browser_page.cpp.
+#include "host/browser/browser_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "host/browser/browser_keys.h"
+#include "host/key_table.h"
+#include "machine/machine.h"
+
+namespace nib {
+
+namespace {
+
+BrowserBackend* active = nullptr;  // the one backend of the tab, while a program runs
+
+}  // namespace
+
+// Resolves when the time is up or the page wakes the program (a key, a resize, a full screen).
+// Timers in a tab are clamped to a few milliseconds, so the waits end late; the machine's waits
+// count from due times, and the ticks owed run at once on return.
+EM_ASYNC_JS(void, nibYield, (double ms), {
+  await new Promise(function(resolve) {
+    Module.nibWake = resolve;
+    setTimeout(resolve, ms);
+  });
+  Module.nibWake = null;
+});
+
+EM_JS(void, nibNoteBlocked, (), { Module.nibPage.blocked(); });
+EM_JS(int, nibCanvasWidth, (), { return Module.nibPage.canvasWidth(); });
+EM_JS(int, nibCanvasHeight, (), { return Module.nibPage.canvasHeight(); });
+EM_JS(void, nibBlit, (const void* pixels, int w, int h, int y0, int y1),
+      { Module.nibPage.blit(pixels, w, h, y0, y1); });
+
+BrowserBackend* activeBrowserBackend() {
+  return active;
+}
+
+BrowserBackend::BrowserBackend() : base_(emscripten_get_now()) {
+  active = this;
+}
+
+BrowserBackend::~BrowserBackend() {
+  active = nullptr;
+}
+
+std::uint64_t BrowserBackend::realNow() const {
+  const double ms = emscripten_get_now() - base_;
+  return ms > 0 ? static_cast<std::uint64_t>(ms * 1000.0) : 0;
+}
+
+std::uint64_t BrowserBackend::now() {
+  return realNow() - lag_;
+}
+
+std::uint32_t BrowserBackend::timeOfDay() {
+  return Backend::timeOfDay();
+}
+
+void BrowserBackend::yieldFor(std::uint64_t micros) {
+  nibYield(static_cast<double>(micros) / 1000.0);
+}
+
+// A wait that the browser ends late leaves the program's clock at its deadline, the lateness
+// owed: the next waits take it back at once, so the ticks that fell due run without yielding
+// again and the program keeps the window's pace. Owing more than MaxLag, the clock starts afresh.
+void BrowserBackend::sleepUntil(std::uint64_t time) {
+  const std::uint64_t t = now();
+  if (t >= time) return;
+  if (lag_ >= time - t) {
+    lag_ -= time - t;
+    return;
+  }
+  // What is owed is repaid by waiting that much less: the clock is the real one again.
+  const std::uint64_t realTime = time;
+  lag_ = 0;
+  while (realNow() < realTime) {
+    yieldFor(realTime - realNow());
+    drawIfDue(false);
+  }
+  const std::uint64_t late = realNow() - realTime;
+  lag_ = late <= MaxLag ? late : 0;
+}
+
+bool BrowserBackend::waitForInput() {
+  lag_ = 0;  // nothing is owed to a program that waited for a key
+  if (keyBytes_.empty()) nibNoteBlocked();
+  while (keyBytes_.empty()) {
+    // Wake for the text screen's next blink change, if anything blinks.
+    std::uint64_t wait = 250000;
+    const std::uint64_t period = haveFrame_ ? static_cast<std::uint64_t>(blinkPeriod(shown_)) : 0;
+    if (period != 0) {
+      const std::uint64_t t = now();
+      wait = retraceStart((retraceIndex(t) / period + 1) * period) - t + 1;
+    }
+    yieldFor(wait);
+    drawIfDue(false);
+  }
+  return true;
+}
+
+bool BrowserBackend::waitForInputUntil(std::uint64_t time) {
+  lag_ = 0;
+  while (keyBytes_.empty() && now() < time) {
+    yieldFor(time - now());
+    drawIfDue(false);
+  }
+  return true;
+}
+
+void BrowserBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
+  out.insert(out.end(), keyBytes_.begin(), keyBytes_.end());
+  keyBytes_.clear();
+}
+
+void BrowserBackend::keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl,
+                              bool alt) {
+  const std::uint16_t usage = hidUsageOfCode(code);
+  if (usage == 0) return;
+  appendScanBytes(usage, down, repeat, KeyModifiers{shift, ctrl, alt}, keyBytes_);
+}
+
+void BrowserBackend::padKeyEvent(std::uint16_t usage, bool down, bool repeat) {
+  appendScanBytes(usage, down, repeat, KeyModifiers{}, keyBytes_);
+}
+
+// A frame that shows what the last one showed is not drawn again (the blink is kept here).
+void BrowserBackend::present(const Display& display) {
+  if (!published_.update(display)) {
+    drawIfDue(false);
+    return;
+  }
+  captureShown(display, shown_);
+  haveFrame_ = true;
+  drawIfDue(true);
+}
+
+void BrowserBackend::drawIfDue(bool framePublished) {
+  if (!haveFrame_) return;
+  const int w = nibCanvasWidth(), h = nibCanvasHeight();
+  if (w <= 0 || h <= 0) return;
+  const bool resized = w != canvasW_ || h != canvasH_;
+  const std::uint64_t retraces = retraceIndex(now());
+  const std::uint64_t period = static_cast<std::uint64_t>(blinkPeriod(shown_));
+  const std::uint64_t phase = period != 0 ? retraces / period : 0;
+  if (!framePublished && !resized && phase == drawnPhase_) return;
+  if (resized) {
+    canvasW_ = w;
+    canvasH_ = h;
+    canvas_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF000000u);
+  }
+  drawnPhase_ = phase;
+  const auto& spans = scaler_.draw(shown_, retraces, canvas_.data(), w, w, h, resized);
+  // The canvas takes bytes in R, G, B, A order; the scaler gives 0xAARRGGBB words.
+  for (const SharpScaler::Span& s : spans) {
+    std::uint32_t* row =
+        canvas_.data() + static_cast<std::size_t>(s.y0) * static_cast<std::size_t>(w);
+    std::uint32_t* end =
+        canvas_.data() + static_cast<std::size_t>(s.y1) * static_cast<std::size_t>(w);
+    for (std::uint32_t* p = row; p < end; ++p) {
+      const std::uint32_t v = *p;
+      *p = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+    }
+  }
+  if (resized) {
+    nibBlit(canvas_.data(), w, h, 0, h);
+    return;
+  }
+  for (const SharpScaler::Span& s : spans) nibBlit(canvas_.data(), w, h, s.y0, s.y1);
+}
+
+std::uint64_t BrowserBackend::retracesCounted() {
+  return retraceIndex(now());
+}
+
+const std::vector<std::uint32_t>& BrowserBackend::sourceFrame(int& w, int& h) {
+  w = shownWidth(shown_.mode);
+  h = shownHeight(shown_.mode);
+  renderShown(shown_, 0, source_);
+  return source_;
+}
+
+}  // namespace nib

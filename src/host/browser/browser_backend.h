@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The machine in a browser tab: the clock from performance.now(), key events from the page,
+// frames drawn into its canvas by the sharp scaler, and waits that give the tab back to the
+// browser until they are over (ASYNCIFY), running the ticks that fell due on return.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/audio_mixer.h"
+#include "host/frame_render.h"
+#include "host/sharp_scale.h"
+#include "machine/backend.h"
+
+namespace nib {
+
+class BrowserBackend final : public Backend {
+ public:
+  BrowserBackend();
+  ~BrowserBackend() override;
+  BrowserBackend(const BrowserBackend&) = delete;
+  BrowserBackend& operator=(const BrowserBackend&) = delete;
+
+  std::uint64_t now() override;
+  void sleepUntil(std::uint64_t time) override;
+  bool waitForInput() override;
+  bool waitForInputUntil(std::uint64_t time) override;
+  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void present(const Display& display) override;
+  bool quitRequested() override { return false; }  // a tab closes with the program in it
+  AudioMixer* audio() override { return &mixer_; }
+  std::uint32_t timeOfDay() override;
+
+  // The page's side.
+  void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);
+  // A key that a gamepad stands for, by HID usage.
+  void padKeyEvent(std::uint16_t usage, bool down, bool repeat);
+  // The last frame as the monitor shows it before scaling, in 0xAARRGGBB pixels, at the start of
+  // the blink cycle; and what it was made from.
+  const std::vector<std::uint32_t>& sourceFrame(int& w, int& h);
+  const ShownFrame& shown() const { return shown_; }
+  void renderAudio(std::int16_t* out, int count) { mixer_.render(out, count); }
+  // Retraces the program's clock has passed.
+  std::uint64_t retracesCounted();
+
+ private:
+  // Gives the tab to the browser for up to `micros`; a key, a resize or the audio's need ends
+  // it sooner.
+  void yieldFor(std::uint64_t micros);
+  void drawIfDue(bool framePublished);
+  std::uint64_t realNow() const;  // microseconds of performance.now() since the start
+
+  static constexpr std::uint64_t MaxLag = 100000;  // microseconds
+
+  double base_;  // performance.now() at the start, in milliseconds
+  // How far the program's clock is behind performance.now(): the lateness of the last wait,
+  // which the next waits take back.
+  std::uint64_t lag_ = 0;
+  std::vector<std::uint8_t> keyBytes_;
+  AudioMixer mixer_;
+  ShownSnapshot published_;
+  ShownFrame shown_;
+  bool haveFrame_ = false;
+  SharpScaler scaler_;
+  std::vector<std::uint32_t> canvas_;
+  int canvasW_ = 0, canvasH_ = 0;
+  std::uint64_t drawnPhase_ = ~0ull;
+  std::vector<std::uint32_t> source_;
+};
+
+// The backend the page's events go to while a program runs; null before and after.
+BrowserBackend* activeBrowserBackend();
+
+}  // namespace nib

@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page around either program: the canvas, full screen, sound, the files kept in the
+// browser's storage, download and upload. The program itself is <program>.js + .wasm.
+'use strict';
+
+(function () {
+  const body = document.body;
+  const program = body.dataset.program;
+  const canvas = document.getElementById('screen');
+  const status = document.getElementById('status');
+  const say = text => { status.textContent = text; };
+
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    say('This browser cannot run WebAssembly, which the game needs. ' +
+        'A current Firefox, Chrome, Edge or Safari can.');
+    return;
+  }
+
+  // The canvas fills what the bar leaves of the window, at the screen's own pixel size.
+  const context = canvas.getContext('2d', { alpha: false });
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    const rect = canvas.getBoundingClientRect();
+    const w = Math.max(1, Math.round(rect.width * dpr));
+    const h = Math.max(1, Math.round(rect.height * dpr));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, w, h);
+      if (window.Module && Module.nibWake) Module.nibWake();
+    }
+  }
+  new ResizeObserver(fitCanvas).observe(canvas);
+  window.addEventListener('resize', fitCanvas);
+  fitCanvas();
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      document.getElementById('stage').requestFullscreen().catch(() => {});
+    }
+    canvas.focus();
+  }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+
+  // ---- Sound: browsers let a page make sound only after the player's first key or click.
+  // The level played so far, and in quarter seconds, for the tests and measurements.
+  const sound = { context: null, squares: 0, frames: 0, reports: [], started: false };
+  function renderAudio(count) {
+    const out = new Float32Array(count);
+    const ptr = Module._nibAudioRender ? Module._nibAudioRender(count) : 0;
+    if (ptr) {
+      const samples = new Int16Array(Module.HEAP16.buffer, ptr, count);
+      for (let i = 0; i < count; ++i) out[i] = samples[i] / 32768;
+    }
+    return out;
+  }
+  async function startSound() {
+    if (sound.context) return;
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    const ctx = new AudioContextType({ sampleRate: 48000, latencyHint: 'interactive' });
+    sound.context = ctx;
+    if (ctx.audioWorklet) {
+      await ctx.audioWorklet.addModule('audio-worklet.js');
+      const node = new AudioWorkletNode(ctx, 'nibblot-output', { outputChannelCount: [1] });
+      node.port.onmessage = e => {
+        if (e.data.need) {
+          const chunk = renderAudio(e.data.need);
+          node.port.postMessage(chunk, [chunk.buffer]);
+        } else if (e.data.squares !== undefined) {
+          sound.squares += e.data.squares;
+          sound.frames += e.data.frames;
+          sound.reports.push(e.data);
+        }
+      };
+      node.connect(ctx.destination);
+      sound.kind = 'worklet';
+    } else {
+      // Older browsers: the deprecated script processor, pulled on the page's own thread.
+      const node = ctx.createScriptProcessor(2048, 0, 1);
+      node.onaudioprocess = e => {
+        const out = e.outputBuffer.getChannelData(0);
+        const chunk = renderAudio(out.length);
+        out.set(chunk);
+        for (let i = 0; i < chunk.length; ++i) sound.squares += chunk[i] * chunk[i];
+        sound.frames += chunk.length;
+      };
+      node.connect(ctx.destination);
+      sound.kind = 'script-processor';
+    }
+    await ctx.resume();
+    sound.started = true;
+    document.getElementById('sound').textContent = 'Sound on';
+  }
+  const startOnGesture = () => { startSound().catch(e => console.warn('No sound:', e)); };
+  window.addEventListener('keydown', startOnGesture, { capture: true });
+  window.addEventListener('pointerdown', startOnGesture, { capture: true });
+
+  // ---- Files: the data set comes with the page into /data; what the programs write there is
+  // also kept in the browser's storage (IndexedDB, mounted at /store) and laid back over the
+  // data set at the next start.
+  let storeSyncing = false, storeAgain = false;
+  const seen = new Map();  // the files of /data and their modification times, as last looked at
+  function syncStore() {
+    if (storeSyncing) { storeAgain = true; return; }
+    storeSyncing = true;
+    FS.syncfs(false, err => {
+      storeSyncing = false;
+      if (err) say('Could not keep the files in the browser\u2019s storage: ' + err);
+      if (storeAgain) { storeAgain = false; syncStore(); }
+    });
+  }
+  const dataFiles = () => FS.readdir('/data').filter(name => {
+    if (name === '.' || name === '..') return false;
+    return FS.isFile(FS.stat('/data/' + name).mode);
+  });
+  const modified = name => FS.stat('/data/' + name).mtime.getTime();
+  // What the program wrote or removed since the last look goes to the storage. The file system
+  // of a release build tells no one of its writes, so it is looked at, often and cheaply.
+  function keepChanges() {
+    let changed = false;
+    const now = new Set(dataFiles());
+    for (const name of now) {
+      const time = modified(name);
+      if (seen.get(name) === time) continue;
+      seen.set(name, time);
+      FS.writeFile('/store/' + name, FS.readFile('/data/' + name));
+      changed = true;
+    }
+    for (const name of [...seen.keys()]) {
+      if (now.has(name)) continue;
+      seen.delete(name);
+      try { FS.unlink('/store/' + name); changed = true; } catch (e) { /* never kept */ }
+    }
+    if (changed) syncStore();
+  }
+  // Files that are not the program's own doing (the data set, the kept files, an upload) count
+  // as looked at.
+  const noteAsSeen = name => seen.set(name, modified(name));
+
+  window.Module = {
+    canvas,
+    print: text => console.log(text),
+    printErr: text => console.warn(text),
+    preRun: [() => {
+      FS.mkdir('/store');
+      FS.mount(IDBFS, {}, '/store');
+      addRunDependency('store');
+      FS.syncfs(true, err => {
+        if (err) say('The browser\u2019s storage could not be read: ' + err);
+        removeRunDependency('store');
+      });
+    }],
+    onRuntimeInitialized: () => {
+      // The kept files over the data set, then what the program changes kept as well.
+      for (const name of FS.readdir('/store')) {
+        const path = '/store/' + name;
+        if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) continue;
+        FS.writeFile('/data/' + name, FS.readFile(path));
+      }
+      for (const name of dataFiles()) noteAsSeen(name);
+      setInterval(keepChanges, 250);
+      window.addEventListener('pagehide', keepChanges);
+      say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+      nibblot.ready = true;
+      canvas.focus();
+    },
+    nibPage: {
+      canvasWidth: () => canvas.width,
+      canvasHeight: () => canvas.height,
+      blit(ptr, w, h, y0, y1) {
+        if (w !== canvas.width || h !== canvas.height || y1 <= y0) return;
+        const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, ptr + y0 * w * 4, (y1 - y0) * w * 4);
+        context.putImageData(new ImageData(bytes, w, y1 - y0), 0, y0);
+        if (!nibblot.firstFrameAt) nibblot.firstFrameAt = performance.now();
+      },
+      toggleFullScreen,
+      // The program waits for a key with nothing else to do: when, for the tests' timings.
+      blocked() { nibblot.blockedAt.push(performance.now()); },
+      ended(code, error, text) {
+        nibblot.ended = { code, error, text };
+        say(error ? error : (program === 'leveledit' ? 'The editor has ended.' : 'The game has ended.') +
+            ' Reload the page to start again.');
+      },
+    },
+  };
+
+  // ---- Gamepads, as in the window: the D-pad and the left stick are the arrows, A is Space,
+  // Start is P, Back is Esc, with the keyboard's typematic repeat (500 ms, then 10.9 a second).
+  const Up = 0x52, Down = 0x51, Left = 0x50, Right = 0x4f, Space = 0x2c, KeyP = 0x13, Esc = 0x29;
+  const buttonKeys = { 0: Space, 9: KeyP, 8: Esc, 12: Up, 13: Down, 14: Left, 15: Right };
+  const StickPress = 16000 / 32767, StickRelease = 12000 / 32767;
+  const held = new Map();  // "pad/control" -> the usage it holds
+  const pads = {
+    stick: new Map(),      // pad -> the usage its stick holds
+    repeating: 0, repeatAt: 0,
+  };
+  const padKey = (usage, down, repeat) => {
+    if (Module._nibPadKey) Module._nibPadKey(usage, down ? 1 : 0, repeat ? 1 : 0);
+  };
+  const heldByAny = usage => [...held.values()].includes(usage);
+  function press(source, usage) {
+    if (held.get(source) === usage) return;
+    if (held.has(source)) release(source);
+    held.set(source, usage);
+    padKey(usage, true, false);
+    pads.repeating = usage;
+    pads.repeatAt = performance.now() + 500;
+  }
+  function release(source) {
+    const usage = held.get(source);
+    if (usage === undefined) return;
+    held.delete(source);
+    if (heldByAny(usage)) return;
+    padKey(usage, false, false);
+    if (pads.repeating === usage) pads.repeating = 0;
+  }
+  function pollPads() {
+    const list = navigator.getGamepads ? navigator.getGamepads() : [];
+    const seen = new Set();
+    for (const pad of list) {
+      if (!pad) continue;
+      seen.add(pad.index);
+      for (const [button, usage] of Object.entries(buttonKeys)) {
+        const source = pad.index + '/' + button;
+        if (pad.buttons[button] && pad.buttons[button].pressed) press(source, usage);
+        else release(source);
+      }
+      // The stronger axis of the left stick, with a dead band between press and release.
+      const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+      const source = pad.index + '/stick';
+      const now = held.get(source);
+      const strong = Math.max(Math.abs(x), Math.abs(y));
+      const want = Math.abs(x) >= Math.abs(y) ? (x < 0 ? Left : Right) : (y < 0 ? Up : Down);
+      if (strong >= StickPress) press(source, want);
+      else if (now !== undefined && strong < StickRelease) release(source);
+    }
+    for (const source of [...held.keys()]) {
+      if (!seen.has(Number(source.split('/')[0]))) release(source);
+    }
+    if (pads.repeating && performance.now() >= pads.repeatAt) {
+      padKey(pads.repeating, true, true);
+      pads.repeatAt += 92;
+    }
+  }
+  let padTimer = 0;
+  const watchPads = () => { if (!padTimer) padTimer = setInterval(pollPads, 10); };
+  window.addEventListener('gamepadconnected', watchPads);
+  if (navigator.getGamepads && [...navigator.getGamepads()].some(p => p)) watchPads();
+
+  // ---- Download the level file, and load one from disk (file picker or drag-and-drop).
+  const levelFile = 'NIBBLOT.VEL';
+  document.getElementById('download').addEventListener('click', () => {
+    let bytes;
+    try { bytes = FS.readFile('/data/' + levelFile); } catch (e) { say('There is no ' + levelFile + ' yet.'); return; }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = levelFile;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    canvas.focus();
+  });
+
+  // A DOS name: up to eight letters, digits, _ or -, and an extension of up to three.
+  function dosName(name) {
+    const upper = name.toUpperCase();
+    return /^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$/.test(upper) ? upper : null;
+  }
+  // An uploaded file goes into the editor's folder for this visit only: the storage keeps it
+  // once the editor saves it, so that a bad file never replaces a kept one.
+  async function upload(file) {
+    const name = dosName(file.name);
+    if (!name) {
+      say('\u201c' + file.name + '\u201d is not a DOS file name (up to 8 letters or digits and an extension of 3).');
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    FS.writeFile('/data/' + name, bytes);
+    noteAsSeen(name);
+    say('Loaded ' + name + ' into the editor\u2019s folder: open it with the editor\u2019s Load command (F3). ' +
+        'It is kept once the editor saves it.');
+    canvas.focus();
+  }
+  const picker = document.getElementById('upload');
+  if (picker) {
+    picker.addEventListener('change', () => {
+      if (picker.files.length) upload(picker.files[0]);
+      picker.value = '';
+    });
+    document.getElementById('stage').addEventListener('dragover', e => e.preventDefault());
+    document.getElementById('stage').addEventListener('drop', e => {
+      e.preventDefault();
+      if (e.dataTransfer.files.length) upload(e.dataTransfer.files[0]);
+    });
+  }
+
+  // What tests and measurements read.
+  const nibblot = window.nibblot = {
+    sound,
+    ready: false,
+    ended: null,
+    blockedAt: [],
+    firstFrameAt: 0,
+    retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
+    ticks: () => (Module._nibTicksRun ? Module._nibTicksRun() : 0),
+    sourceFrame() {
+      const sizes = Module._malloc(8);
+      const ptr = Module._nibSourceFrame(sizes, sizes + 4);
+      const w = Module.HEAP32[sizes >> 2], h = Module.HEAP32[(sizes >> 2) + 1];
+      Module._free(sizes);
+      if (!ptr) return null;
+      return { w, h, pixels: Array.from(new Uint32Array(Module.HEAPU32.buffer, ptr, w * h)) };
+    },
+    shownMemory() {
+      const size = Module._malloc(4);
+      const ptr = Module._nibShownMemory(size);
+      const n = Module.HEAP32[size >> 2];
+      Module._free(size);
+      return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : null;
+    },
+    upload,
+    // True while the browser's storage is being brought up to date.
+    storing: () => storeSyncing || storeAgain,
+    keepChanges: () => keepChanges(),
+    readFile: path => Array.from(FS.readFile(path)),
+    listStore: () => FS.readdir('/store').filter(n => n !== '.' && n !== '..'),
+  };
+
+  for (const src of ['data.js', program + '.js']) {
+    const script = document.createElement('script');
+    script.src = src;
+    script.async = false;
+    document.body.appendChild(script);
+  }
+})();
