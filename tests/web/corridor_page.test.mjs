@@ -41,11 +41,7 @@ function corridorDataSet() {
   return dir;
 }
 
-// Now and then (about one run in four here) Nibblot takes one step on the press and stands
-// still, in the page only; until that is found the test reports without failing the run.
-test('the corridor is cleared in the headless time, within 10%', {
-  todo: 'Nibblot sometimes stops after one step in the page',
-}, async t => {
+test('the corridor is cleared in the headless time, within 3%', async t => {
   const data = corridorDataSet();
   // Enter at the level-number screen, and 1.5 s later, in play, Right pressed and held: the
   // time from that press to the next level's number screen.
@@ -84,7 +80,7 @@ test('the corridor is cleared in the headless time, within 10%', {
   await waitIn(page, 'the next level', () => window.nibblot.blockedAt.length === 3, undefined, 30000);
   const tookMs = (await page.evaluate(() => window.nibblot.blockedAt[2])) - started;
   t.diagnostic(`cleared in ${tookMs.toFixed(0)} ms, headless ${expectedMs.toFixed(0)} ms`);
-  assert.ok(Math.abs(tookMs - expectedMs) <= expectedMs * 0.1,
+  assert.ok(Math.abs(tookMs - expectedMs) <= expectedMs * 0.03,
             `cleared in ${tookMs.toFixed(0)} ms against ${expectedMs.toFixed(0)} ms`);
   await page.close();
   fs.rmSync(data, { recursive: true, force: true });

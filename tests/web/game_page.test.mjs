@@ -61,11 +61,7 @@ test('the start-up, level-number and first play frames are the headless ones', a
   await page.close();
 });
 
-// Now and then (about one run in five, on a loaded machine) the page stops answering keys at the
-// start-up screen; until that is found the test reports without failing the run.
-test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', {
-  todo: 'the page sometimes stops answering keys at the start-up screen',
-}, async () => {
+test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', async () => {
   const page = await browser.open('nibblot.html');
   // The program waits for its key: one typed before it would be dropped with the type-ahead.
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);

@@ -302,7 +302,7 @@
     sound,
     ready: false,
     ended: null,
-    blockedAt: [],
+    blockedAt: [],  // when each new screen began to wait for a key
     firstFrameAt: 0,
     retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
     ticks: () => (Module._nibTicksRun ? Module._nibTicksRun() : 0),

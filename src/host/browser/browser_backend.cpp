@@ -90,7 +90,12 @@ void BrowserBackend::sleepUntil(std::uint64_t time) {
 
 bool BrowserBackend::waitForInput() {
   lag_ = 0;  // nothing is owed to a program that waited for a key
-  if (keyBytes_.empty()) nibNoteBlocked();
+  // Noted once a screen: a wait that comes again over the same screen (a key's release, a key
+  // the program passed over) is not a new one, so that the page's count says which screen waits.
+  if (keyBytes_.empty() && presented_ != notedBlockedAt_) {
+    notedBlockedAt_ = presented_;
+    nibNoteBlocked();
+  }
   while (keyBytes_.empty()) {
     // Wake for the text screen's next blink change, if anything blinks.
     std::uint64_t wait = 250000;
@@ -138,6 +143,7 @@ void BrowserBackend::present(const Display& display) {
   }
   captureShown(display, shown_);
   haveFrame_ = true;
+  ++presented_;
   drawIfDue(true);
 }
 

@@ -61,6 +61,8 @@ class BrowserBackend final : public Backend {
   ShownSnapshot published_;
   ShownFrame shown_;
   bool haveFrame_ = false;
+  std::uint64_t presented_ = 0;                // frames that showed something new
+  std::uint64_t notedBlockedAt_ = UINT64_MAX;  // presented_ when a key wait was last noted
   SharpScaler scaler_;
   std::vector<std::uint32_t> canvas_;
   int canvasW_ = 0, canvasH_ = 0;
