@@ -41,8 +41,9 @@ function corridorDataSet() {
   return dir;
 }
 
-// Once in some 25 runs (seen once, in a two-core CI run beside the package test), play did not
-// start (its ticks did not count) after the Enter at the level-number screen; until that
+// Beside a heavy load (a two-core CI run; a dozen pages at once, about one run in eight) play
+// now and then does not start after the Enter at the level-number screen: the program leaves
+// the key wait, then hardly yields to the browser and never reaches its first tick. Until that
 // is found the test reports, with what the page was doing, without failing the run.
 test('the corridor is cleared in the headless time, within 3%', {
   todo: 'play sometimes does not start on the level-number screen\'s Enter in the page',
