@@ -4,11 +4,9 @@
 // size, the time from navigation to the first frame, and the program's ticks and retraces per
 // second over a minute. Prints figure lines as the other benchmarks do.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { spawnSync } from 'node:child_process';
-import { start, waitIn } from '../../tests/web/harness.mjs';
+import { start, waitIn, corridorDataSet } from '../../tests/web/harness.mjs';
 
 const figure = (name, value, goal = '-') => console.log(`figure\t${name}\t${value}\t${goal}`);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
@@ -112,17 +110,7 @@ try {
 
   // Ticks and retraces over a minute of play on a level where nothing can end it: one row of
   // food, no Mousnters, Nibblot standing.
-  const data = process.env.NIB_DATA_DIR, tool = process.env.NIB_LEVELS_TOOL;
-  const shown = spawnSync(tool, ['show', path.join(data, 'NIBBLOT.VEL')], { encoding: 'utf8' });
-  const lines = shown.stdout.split('\n');
-  const first = lines.findIndex(l => /^normal /.test(l));
-  const wall = '#'.repeat(32);
-  const maze = [wall, 'N' + '.'.repeat(31), wall, '#'.repeat(15) + 'M' + '#'.repeat(16)];
-  while (maze.length < 20) maze.push(wall);
-  lines.splice(first, 21, 'normal 0 chase 0 hunt 0 bonus 0', ...maze);
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-bench-'));
-  fs.writeFileSync(path.join(dir, 'levels.txt'), lines.join('\n'));
-  spawnSync(tool, ['build', path.join(dir, 'levels.txt'), path.join(dir, 'NIBBLOT.VEL')]);
+  const dir = corridorDataSet();
   page = await browser.open('nibblot.html');
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   await page.evaluate(bytes => {

@@ -9,37 +9,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
-import { start, waitIn, dispatchKeys, tap, reference } from './harness.mjs';
+import { start, waitIn, dispatchKeys, tap, reference, corridorDataSet } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await start(); });
 after(async () => { await browser.stop(); });
 
-// The data set with level 1 made a corridor: Nibblot at the west end of one row of 31 Food.
-function corridorDataSet() {
-  const tool = process.env.NIB_LEVELS_TOOL;
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-corridor-'));
-  for (const name of fs.readdirSync(process.env.NIB_DATA_DIR)) {
-    fs.copyFileSync(path.join(process.env.NIB_DATA_DIR, name), path.join(dir, name));
-  }
-  const shown = spawnSync(tool, ['show', path.join(dir, 'NIBBLOT.VEL')], { encoding: 'utf8' });
-  assert.equal(shown.status, 0, shown.stderr);
-  const lines = shown.stdout.split('\n');
-  const first = lines.findIndex(l => /^normal /.test(l));
-  const wall = '#'.repeat(32);
-  const maze = [wall, 'N' + '.'.repeat(31), wall, '#'.repeat(15) + 'M' + '#'.repeat(16)];
-  while (maze.length < 20) maze.push(wall);
-  lines.splice(first, 21, 'normal 0 chase 0 hunt 0 bonus 0', ...maze);
-  fs.writeFileSync(path.join(dir, 'levels.txt'), lines.join('\n'));
-  const built = spawnSync(tool, ['build', path.join(dir, 'levels.txt'), path.join(dir, 'NIBBLOT.VEL')],
-                          { encoding: 'utf8' });
-  assert.equal(built.status, 0, built.stderr);
-  fs.rmSync(path.join(dir, 'levels.txt'));
-  return dir;
-}
 
 // Beside a heavy load (a two-core CI run; a dozen pages at once, about one run in eight) play
 // now and then does not start after the Enter at the level-number screen: the program leaves

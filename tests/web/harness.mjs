@@ -165,3 +165,27 @@ export function typingBytes(text) {
   return out;
 }
 export const hexBytes = bytes => bytes.map(b => b.toString(16)).join(',');
+
+// A copy of the data set whose level 1 is a corridor: Nibblot at the west end of one row of 31
+// Food, no Mousnters. Returns its folder; the caller removes it.
+export function corridorDataSet() {
+  const tool = process.env.NIB_LEVELS_TOOL;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-corridor-'));
+  for (const name of fs.readdirSync(process.env.NIB_DATA_DIR)) {
+    fs.copyFileSync(path.join(process.env.NIB_DATA_DIR, name), path.join(dir, name));
+  }
+  const shown = spawnSync(tool, ['show', path.join(dir, 'NIBBLOT.VEL')], { encoding: 'utf8' });
+  if (shown.status !== 0) throw new Error(`nibblot-levels show: ${shown.stderr}`);
+  const lines = shown.stdout.split('\n');
+  const first = lines.findIndex(l => /^normal /.test(l));
+  const wall = '#'.repeat(32);
+  const maze = [wall, 'N' + '.'.repeat(31), wall, '#'.repeat(15) + 'M' + '#'.repeat(16)];
+  while (maze.length < 20) maze.push(wall);
+  lines.splice(first, 21, 'normal 0 chase 0 hunt 0 bonus 0', ...maze);
+  fs.writeFileSync(path.join(dir, 'levels.txt'), lines.join('\n'));
+  const built = spawnSync(tool, ['build', path.join(dir, 'levels.txt'), path.join(dir, 'NIBBLOT.VEL')],
+                          { encoding: 'utf8' });
+  if (built.status !== 0) throw new Error(`nibblot-levels build: ${built.stderr}`);
+  fs.rmSync(path.join(dir, 'levels.txt'));
+  return dir;
+}
