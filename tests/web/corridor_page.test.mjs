@@ -16,14 +16,7 @@ let browser;
 before(async () => { browser = await start(); });
 after(async () => { await browser.stop(); });
 
-
-// Beside a heavy load (a two-core CI run; a dozen pages at once, about one run in eight) play
-// now and then does not start after the Enter at the level-number screen: the program leaves
-// the key wait, then hardly yields to the browser and never reaches its first tick. Until that
-// is found the test reports, with what the page was doing, without failing the run.
-test('the corridor is cleared in the headless time, within 3%', {
-  todo: 'play sometimes does not start on the level-number screen\'s Enter in the page',
-}, async t => {
+test('the corridor is cleared in the headless time, within 3%', async t => {
   const data = corridorDataSet();
   // Enter at the level-number screen, and 1.5 s later, in play, Right pressed and held: the
   // time from that press to the next level's number screen.

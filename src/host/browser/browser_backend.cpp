@@ -25,10 +25,12 @@ BrowserBackend* active = nullptr;  // the one backend of the tab, while a progra
 // Timers in a tab are clamped to a few milliseconds, so the waits end late; the machine's waits
 // count from due times, and the ticks owed run at once on return.
 EM_ASYNC_JS(void, nibYield, (double ms), {
+  var timer;
   await new Promise(function(resolve) {
     Module.nibWake = resolve;
-    setTimeout(resolve, ms);
+    timer = setTimeout(resolve, ms);
   });
+  clearTimeout(timer);
   Module.nibWake = null;
 });
 
@@ -42,7 +44,8 @@ BrowserBackend* activeBrowserBackend() {
   return active;
 }
 
-BrowserBackend::BrowserBackend() : base_(emscripten_get_now()) {
+BrowserBackend::BrowserBackend()
+    : base_(emscripten_get_now()), clock_([this] { return realNow(); }) {
   active = this;
 }
 
@@ -56,7 +59,7 @@ std::uint64_t BrowserBackend::realNow() const {
 }
 
 std::uint64_t BrowserBackend::now() {
-  return realNow() - lag_;
+  return clock_.now();
 }
 
 std::uint32_t BrowserBackend::timeOfDay() {
@@ -67,29 +70,13 @@ void BrowserBackend::yieldFor(std::uint64_t micros) {
   nibYield(static_cast<double>(micros) / 1000.0);
 }
 
-// A wait that the browser ends late leaves the program's clock at its deadline, the lateness
-// owed: the next waits take it back at once, so the ticks that fell due run without yielding
-// again and the program keeps the window's pace. Owing more than MaxLag, the clock starts afresh.
 void BrowserBackend::sleepUntil(std::uint64_t time) {
-  const std::uint64_t t = now();
-  if (t >= time) return;
-  if (lag_ >= time - t) {
-    lag_ -= time - t;
-    return;
-  }
-  // What is owed is repaid by waiting that much less: the clock is the real one again.
-  const std::uint64_t realTime = time;
-  lag_ = 0;
-  while (realNow() < realTime) {
-    yieldFor(realTime - realNow());
-    drawIfDue(false);
-  }
-  const std::uint64_t late = realNow() - realTime;
-  lag_ = late <= MaxLag ? late : 0;
+  clock_.sleepUntil(
+      time, [this](std::uint64_t micros) { yieldFor(micros); }, [this] { drawIfDue(false); });
 }
 
 bool BrowserBackend::waitForInput() {
-  lag_ = 0;  // nothing is owed to a program that waited for a key
+  clock_.forgive();
   // Noted once a screen: a wait that comes again over the same screen (a key's release, a key
   // the program passed over) is not a new one, so that the page's count says which screen waits.
   if (keyBytes_.empty() && presented_ != notedBlockedAt_) {
@@ -111,9 +98,10 @@ bool BrowserBackend::waitForInput() {
 }
 
 bool BrowserBackend::waitForInputUntil(std::uint64_t time) {
-  lag_ = 0;
-  while (keyBytes_.empty() && now() < time) {
-    yieldFor(time - now());
+  clock_.forgive();
+  for (std::uint64_t left = clock_.until(time); keyBytes_.empty() && left != 0;
+       left = clock_.until(time)) {
+    yieldFor(left);
     drawIfDue(false);
   }
   return true;

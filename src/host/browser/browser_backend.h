@@ -9,6 +9,7 @@
 
 #include "host/audio_mixer.h"
 #include "host/frame_render.h"
+#include "host/owed_clock.h"
 #include "host/sharp_scale.h"
 #include "machine/backend.h"
 
@@ -50,12 +51,8 @@ class BrowserBackend final : public Backend {
   void drawIfDue(bool framePublished);
   std::uint64_t realNow() const;  // microseconds of performance.now() since the start
 
-  static constexpr std::uint64_t MaxLag = 100000;  // microseconds
-
   double base_;  // performance.now() at the start, in milliseconds
-  // How far the program's clock is behind performance.now(): the lateness of the last wait,
-  // which the next waits take back.
-  std::uint64_t lag_ = 0;
+  OwedClock clock_;
   std::vector<std::uint8_t> keyBytes_;
   AudioMixer mixer_;
   ShownSnapshot published_;
