@@ -34,12 +34,23 @@ export async function start() {
     browser,
     // With `midnight`, the page's clock of the day stands at 00:00:00.00 UTC, the time of day the
     // headless backend answers: the game seeds its random draws from it.
-    async open(name, { viewport = { width: 960, height: 760 }, midnight = false } = {}) {
+    // With `noAudio`, the page finds no Web Audio, as in a browser without it; with `noWorklet`,
+    // Web Audio without an AudioWorklet, as in an older browser.
+    async open(name, { viewport = { width: 960, height: 760 }, midnight = false, noAudio = false,
+                       noWorklet = false } = {}) {
       const page = await browser.newPage();
       await page.setViewport(viewport);
       if (midnight) {
         await page.emulateTimezone('UTC');
         await page.evaluateOnNewDocument(() => { Date.now = () => 0; });
+      }
+      if (noAudio) {
+        await page.evaluateOnNewDocument(() => { delete window.AudioContext; delete window.webkitAudioContext; });
+      }
+      if (noWorklet) {
+        await page.evaluateOnNewDocument(() => {
+          Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+        });
       }
       const errors = [];
       page.on('pageerror', e => errors.push(String(e)));

@@ -81,12 +81,20 @@
     } else {
       // Older browsers: the deprecated script processor, pulled on the page's own thread.
       const node = ctx.createScriptProcessor(2048, 0, 1);
+      // Reported in quarter seconds, as the worklet reports.
+      let squares = 0, frames = 0;
       node.onaudioprocess = e => {
         const out = e.outputBuffer.getChannelData(0);
         const chunk = renderAudio(out.length);
         out.set(chunk);
-        for (let i = 0; i < chunk.length; ++i) sound.squares += chunk[i] * chunk[i];
-        sound.frames += chunk.length;
+        for (let i = 0; i < out.length; ++i) squares += out[i] * out[i];
+        frames += out.length;
+        if (frames >= ctx.sampleRate / 4) {
+          sound.squares += squares;
+          sound.frames += frames;
+          sound.reports.push({ squares, frames });
+          squares = frames = 0;
+        }
       };
       node.connect(ctx.destination);
       sound.kind = 'script-processor';
