@@ -60,7 +60,7 @@ setInterval(() => {
 }, 1000 / 70);
 </script>`;
 
-const seconds = Number(process.env.NIB_BENCH_SECONDS || 15);
+const seconds = Number(process.env.NIB_BENCH_SECONDS || 10);
 const browser = await start();
 try {
   // The page's size.
@@ -74,44 +74,59 @@ try {
   figure('web page, all files (KiB)', (raw / 1024).toFixed(0), '<= 1536');
   figure('web page, all files gzip-compressed (KiB)', (packed / 1024).toFixed(0), '<= 700');
 
-  // The floor.
-  let page = await browser.browser.newPage();
-  await page.setViewport({ width: 960, height: 760 });
-  await page.setContent(floorPage);
-  const floor = await cpuShare(browser, seconds);
-  figure('web floor page, browser CPU (share of a core)', floor.toFixed(3));
-  await page.close();
+  // The floor, then each of the page's states, in turn for each round: the machine is shared,
+  // so each ratio is taken against the floor measured just before it.
+  const rounds = Number(process.env.NIB_BENCH_ROUNDS || 3);
+  for (let round = 0; round < rounds; ++round) {
+    let page = await browser.browser.newPage();
+    await page.setViewport({ width: 960, height: 760 });
+    await page.setContent(floorPage);
+    const floor = await cpuShare(browser, seconds);
+    figure('web floor page, browser CPU (share of a core)', floor.toFixed(3));
+    await page.close();
 
-  // The start-up screen, with the time to its first frame.
-  page = await browser.open('nibblot.html');
-  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
-  const firstFrame = await page.evaluate(() => window.nibblot.firstFrameAt);
-  figure('web page, navigation to first frame (ms)', firstFrame.toFixed(0), '<= 1000');
-  await sleep(1000);
-  const startup = await cpuShare(browser, seconds);
-  figure('web start-up screen, browser CPU / floor', (startup / floor).toFixed(3), '<= 0.1');
+    // The start-up screen, with the time to its first frame.
+    page = await browser.open('nibblot.html');
+    await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+    const firstFrame = await page.evaluate(() => window.nibblot.firstFrameAt);
+    figure('web page, navigation to first frame (ms)', firstFrame.toFixed(0), '<= 1000');
+    await sleep(1000);
+    const startup = await cpuShare(browser, seconds);
+    figure('web start-up screen, browser CPU / floor', (startup / floor).toFixed(3), '<= 0.1');
 
-  // Play: the first level, Nibblot left standing.
-  await page.keyboard.press('Enter');
-  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
-  await page.keyboard.press('Enter');
-  await sleep(1000);
-  const play = await cpuShare(browser, seconds);
-  figure('web play, browser CPU / floor', (play / floor).toFixed(3), '<= 1.0');
-  await page.close();
+    // Play: the first level, Nibblot left standing, the music playing.
+    await page.keyboard.press('Enter');
+    await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
+    await page.keyboard.press('Enter');
+    await sleep(1000);
+    const play = await cpuShare(browser, seconds);
+    figure('web play, browser CPU / floor', (play / floor).toFixed(3), '<= 1.0');
+    await page.close();
 
-  // The editor, idle.
-  page = await browser.open('leveledit.html');
-  await waitIn(page, 'the editor', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
-  await sleep(1000);
-  const editor = await cpuShare(browser, seconds);
-  figure('web editor, browser CPU / floor', (editor / floor).toFixed(3));
-  await page.close();
+    // The same in a browser that has no Web Audio: what the sound costs is the difference.
+    page = await browser.open('nibblot.html', { noAudio: true });
+    await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+    await page.keyboard.press('Enter');
+    await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
+    await page.keyboard.press('Enter');
+    await sleep(1000);
+    const silent = await cpuShare(browser, seconds);
+    figure('web play without Web Audio, browser CPU / floor', (silent / floor).toFixed(3));
+    await page.close();
+
+    // The editor, idle.
+    page = await browser.open('leveledit.html');
+    await waitIn(page, 'the editor', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+    await sleep(1000);
+    const editor = await cpuShare(browser, seconds);
+    figure('web editor, browser CPU / floor', (editor / floor).toFixed(3));
+    await page.close();
+  }
 
   // Ticks and retraces over a minute of play on a level where nothing can end it: one row of
   // food, no Mousnters, Nibblot standing.
   const dir = corridorDataSet();
-  page = await browser.open('nibblot.html');
+  const page = await browser.open('nibblot.html');
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   await page.evaluate(bytes => {
     FS.writeFile('/store/NIBBLOT.VEL', new Uint8Array(bytes));
