@@ -153,6 +153,63 @@ test('the picture follows a resize, and a browser without WebAssembly is told so
   await bare.close();
 });
 
+// Alt+Enter is the window's full-screen key and the page's, as is the bar's button: the stage
+// fills the screen, the picture follows its new size, and the program sees no Enter.
+test('Alt+Enter and the button take the picture full screen and back', async () => {
+  const page = await browser.open('nibblot.html', { viewport: { width: 800, height: 700 } });
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  const shown = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
+  const startup = await shown();
+  const fullScreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  const altEnter = async () => {
+    await page.keyboard.down('AltLeft');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('AltLeft');
+  };
+  // The button is on the bar, which full screen hides: Alt+Enter leaves it either way.
+  const ways = [['Alt+Enter', altEnter], ['the button', () => page.click('#fullscreen')]];
+  for (const [way, enter] of ways) {
+    await enter();
+    await waitIn(page, `full screen by ${way}`, () => document.fullscreenElement !== null);
+    assert.equal(await fullScreen(), 'stage', way);
+    // Without the bar the canvas is the whole viewport, and the picture is drawn at that size.
+    await waitIn(page, `the canvas at the full-screen size by ${way}`,
+                 () => document.getElementById('screen').height === window.innerHeight);
+    await frameWhenDrawn(page, `the picture at the full-screen size by ${way}`);
+    await altEnter();
+    await waitIn(page, `the window again by ${way}`, () => document.fullscreenElement === null);
+    // The bar is back above the canvas (its height may shift by a pixel or two as its text does).
+    await waitIn(page, `the windowed canvas by ${way}`, () => {
+      const c = document.getElementById('screen');
+      return c.height < window.innerHeight && c.height === Math.round(c.getBoundingClientRect().height);
+    });
+    await frameWhenDrawn(page, `the windowed picture by ${way}`);
+  }
+  assert.equal(await page.evaluate(() => window.nibblot.blockedAt.length), 1, 'the start-up screen still waits');
+  assert.equal(await shown(), startup);
+  // Alt is the program's key; Enter's make (1c) and break (9c) codes never reach it.
+  const taken = await page.evaluate(() => window.nibblot.recentScanBytes());
+  assert.deepEqual(taken.filter(b => (b & 0x7f) !== 0x38).map(b => b.toString(16)), [],
+                   `scan bytes taken: ${taken.map(b => b.toString(16))}`);
+  assert.ok(taken.includes(0x38), 'Alt reached the program');
+  await page.close();
+});
+
+// Waits until the canvas's centre is lit: the picture has been drawn at the canvas's size.
+async function frameWhenDrawn(page, what) {
+  await waitIn(page, what, () => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let y = c.height >> 2; y < (c.height * 3) >> 2; y += 4) {
+      for (let x = 0; x < c.width; x += 4) {
+        const i = (y * c.width + x) * 4;
+        if (d[i] | d[i + 1] | d[i + 2]) return true;
+      }
+    }
+    return false;
+  });
+}
+
 test('a gamepad\'s A and D-pad are keys, as in the window', async () => {
   const page = await browser.browser.newPage();
   await page.setViewport({ width: 960, height: 760 });

@@ -329,6 +329,13 @@
       Module._free(size);
       return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : null;
     },
+    recentScanBytes() {
+      const size = Module._malloc(4);
+      const ptr = Module._nibRecentScanBytes(size);
+      const n = Module.HEAP32[size >> 2];
+      Module._free(size);
+      return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : [];
+    },
     upload,
     // True while the browser's storage is being brought up to date.
     storing: () => storeSyncing || storeAgain,

@@ -109,6 +109,12 @@ bool BrowserBackend::waitForInputUntil(std::uint64_t time) {
 
 void BrowserBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
   out.insert(out.end(), keyBytes_.begin(), keyBytes_.end());
+  constexpr std::size_t Kept = 64;
+  recentScanBytes_.insert(recentScanBytes_.end(), keyBytes_.begin(), keyBytes_.end());
+  if (recentScanBytes_.size() > Kept) {
+    recentScanBytes_.erase(recentScanBytes_.begin(),
+                           recentScanBytes_.end() - static_cast<std::ptrdiff_t>(Kept));
+  }
   keyBytes_.clear();
 }
 

@@ -43,6 +43,8 @@ class BrowserBackend final : public Backend {
   void renderAudio(std::int16_t* out, int count) { mixer_.render(out, count); }
   // Retraces the program's clock has passed.
   std::uint64_t retracesCounted();
+  // The last scan bytes the program took, oldest first, for the page's tests.
+  const std::vector<std::uint8_t>& recentScanBytes() const { return recentScanBytes_; }
 
  private:
   // Gives the tab to the browser for up to `micros`; a key, a resize or the audio's need ends
@@ -54,6 +56,7 @@ class BrowserBackend final : public Backend {
   double base_;  // performance.now() at the start, in milliseconds
   OwedClock clock_;
   std::vector<std::uint8_t> keyBytes_;
+  std::vector<std::uint8_t> recentScanBytes_;
   AudioMixer mixer_;
   ShownSnapshot published_;
   ShownFrame shown_;

@@ -105,6 +105,15 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* nibShownMemory(int* size) {
   return backend->shown().memory.data();
 }
 
+// The last scan bytes the program took, oldest first, their count through the pointer. For the
+// page's tests.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* nibRecentScanBytes(int* size) {
+  nib::BrowserBackend* backend = nib::activeBrowserBackend();
+  if (!backend) return nullptr;
+  *size = static_cast<int>(backend->recentScanBytes().size());
+  return backend->recentScanBytes().data();
+}
+
 // Retraces the program's clock has passed, for the page's figures.
 EMSCRIPTEN_KEEPALIVE double nibRetraces() {
   nib::BrowserBackend* backend = nib::activeBrowserBackend();
