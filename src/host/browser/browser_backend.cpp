@@ -19,6 +19,8 @@ namespace {
 
 BrowserBackend* active = nullptr;  // the one backend of the tab, while a program runs
 
+constexpr std::uint64_t IdleWaitMicros = 3600000000;  // an hour: well inside a timer's range
+
 }  // namespace
 
 // Resolves when the time is up or the page wakes the program (a key, a resize, a full screen).
@@ -70,9 +72,17 @@ void BrowserBackend::yieldFor(std::uint64_t micros) {
   nibYield(static_cast<double>(micros) / 1000.0);
 }
 
+// A wake of the tab costs far more than the ticks it runs, and a program steps a tick at a time:
+// the wait goes on to the next retrace, and the ticks due by then run at once on return, so the
+// page wakes once a frame. A key or a resize still wakes it at once.
 void BrowserBackend::sleepUntil(std::uint64_t time) {
   clock_.sleepUntil(
-      time, [this](std::uint64_t micros) { yieldFor(micros); }, [this] { drawIfDue(false); });
+      time,
+      [this, time](std::uint64_t micros) {
+        const std::uint64_t retrace = retraceStart(retraceIndex(clock_.now()) + 1);
+        yieldFor(std::max(micros, clock_.until(std::max(time, retrace))));
+      },
+      [this] { drawIfDue(false); });
 }
 
 bool BrowserBackend::waitForInput() {
@@ -84,8 +94,9 @@ bool BrowserBackend::waitForInput() {
     nibNoteBlocked();
   }
   while (keyBytes_.empty()) {
-    // Wake for the text screen's next blink change, if anything blinks.
-    std::uint64_t wait = 250000;
+    // Wake for the text screen's next blink change, if anything blinks; else only a key, a
+    // resize or a full screen wakes the page.
+    std::uint64_t wait = IdleWaitMicros;
     const std::uint64_t period = haveFrame_ ? static_cast<std::uint64_t>(blinkPeriod(shown_)) : 0;
     if (period != 0) {
       const std::uint64_t t = now();
