@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The sound's output on the audio thread: plays the chunks the page renders from the mixer, asks
-// for more while less than a tenth of a second is queued, and reports how loud it played.
+// for more while less than a tenth of a second is queued, and reports how loud it played. It asks
+// in chunks of a few render quanta, since each message wakes the page's thread.
 'use strict';
+
+const chunkFrames = 1024;
 
 class NibblotOutput extends AudioWorkletProcessor {
   constructor() {
@@ -42,7 +45,7 @@ class NibblotOutput extends AudioWorkletProcessor {
     if (this.started) this.frames += out.length;
     const target = sampleRate / 10;
     if (this.queued < target) {
-      const need = Math.ceil(target - this.queued);
+      const need = Math.max(Math.ceil(target - this.queued), chunkFrames);
       this.queued += need;
       this.port.postMessage({ need });
     }
