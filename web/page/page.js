@@ -127,7 +127,7 @@
   });
   const modified = name => FS.stat('/data/' + name).mtime.getTime();
   // What the program wrote or removed since the last look goes to the storage. The file system
-  // of a release build tells no one of its writes, so it is looked at, often and cheaply.
+  // of a release build tells no one of its writes, so its calls that end one are watched below.
   function keepChanges() {
     let changed = false;
     const now = new Set(dataFiles());
@@ -170,7 +170,17 @@
         FS.writeFile('/data/' + name, FS.readFile(path));
       }
       for (const name of dataFiles()) noteAsSeen(name);
-      setInterval(keepChanges, 250);
+      // A file closed, removed or renamed is looked at once the program's call is over, rather
+      // than on a timer that would wake an idle page.
+      let lookSoon = 0;
+      for (const call of ['close', 'unlink', 'rename']) {
+        const original = FS[call];
+        FS[call] = function (...args) {
+          const result = original.apply(this, args);
+          if (!lookSoon) lookSoon = setTimeout(() => { lookSoon = 0; keepChanges(); }, 0);
+          return result;
+        };
+      }
       window.addEventListener('pagehide', keepChanges);
       say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
       nibblot.ready = true;
