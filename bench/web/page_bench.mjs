@@ -59,6 +59,21 @@ setInterval(() => {
   ++n;
 }, 1000 / 70);
 </script>`;
+// The same at the rate a blinking text screen changes (every 16 retraces): what any picture that
+// changes that often costs in this browser.
+const blinkRateFloorPage = floorPage.replace('1000 / 70', '1000 / (70 / 16)');
+// A bare page playing a tone through an AudioWorklet as the game's page plays its sound: what
+// the browser's own audio output costs.
+const tonePage = `<!DOCTYPE html><script>
+const code = 'registerProcessor("tone", class extends AudioWorkletProcessor {' +
+  'constructor() { super(); this.n = 0; }' +
+  'process(i, o) { const out = o[0][0]; for (let k = 0; k < out.length; ++k) out[k] = 0.1 * Math.sin(++this.n * 0.05); return true; } });';
+const ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: 'text/javascript' }))).then(() => {
+  new AudioWorkletNode(ctx, 'tone', { outputChannelCount: [1] }).connect(ctx.destination);
+  return ctx.resume();
+}).then(() => { window.playing = true; });
+</script>`;
 
 const seconds = Number(process.env.NIB_BENCH_SECONDS || 10);
 const browser = await start();
@@ -78,12 +93,39 @@ try {
   // so each ratio is taken against the floor measured just before it.
   const rounds = Number(process.env.NIB_BENCH_ROUNDS || 3);
   for (let round = 0; round < rounds; ++round) {
-    let page = await browser.browser.newPage();
-    await page.setViewport({ width: 960, height: 760 });
-    await page.setContent(floorPage);
+    // Each on the page's own loopback origin, where Web Audio's worklets are allowed.
+    const bare = async html => {
+      const page = await browser.browser.newPage();
+      page.errors = [];
+      page.on('pageerror', e => page.errors.push(String(e)));
+      await page.setViewport({ width: 960, height: 760 });
+      await page.goto(browser.base + 'page.css');
+      await page.setContent(html);
+      await sleep(500);
+      return page;
+    };
+    let page = await bare(floorPage);
     const floor = await cpuShare(browser, seconds);
     figure('web floor page, browser CPU (share of a core)', floor.toFixed(3));
     await page.close();
+    page = await bare(blinkRateFloorPage);
+    const blinkRate = await cpuShare(browser, seconds);
+    figure('web floor page at the text blink\'s 4.4 Hz, browser CPU / floor', (blinkRate / floor).toFixed(3));
+    await page.close();
+    page = await bare(tonePage);
+    await waitIn(page, 'the tone', () => window.playing);
+    const tone = await cpuShare(browser, seconds);
+    figure('web bare page playing a tone, browser CPU / floor', (tone / floor).toFixed(3));
+    await page.close();
+
+    // The start-up screen in a page that does not listen for gamepads: beside the figure below,
+    // what the browser's polling for them costs.
+    const padless = await browser.open('nibblot.html', { noGamepads: true });
+    await waitIn(padless, 'the start-up screen', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+    await sleep(1000);
+    const startupPadless = await cpuShare(browser, seconds);
+    figure('web start-up screen without gamepad polling, browser CPU / floor', (startupPadless / floor).toFixed(3));
+    await padless.close();
 
     // The start-up screen, with the time to its first frame.
     page = await browser.open('nibblot.html');

@@ -35,9 +35,10 @@ export async function start() {
     // With `midnight`, the page's clock of the day stands at 00:00:00.00 UTC, the time of day the
     // headless backend answers: the game seeds its random draws from it.
     // With `noAudio`, the page finds no Web Audio, as in a browser without it; with `noWorklet`,
-    // Web Audio without an AudioWorklet, as in an older browser.
+    // Web Audio without an AudioWorklet, as in an older browser; with `noGamepads`, no Gamepad
+    // API, so that the browser does not poll for pads.
     async open(name, { viewport = { width: 960, height: 760 }, midnight = false, noAudio = false,
-                       noWorklet = false } = {}) {
+                       noWorklet = false, noGamepads = false } = {}) {
       const page = await browser.newPage();
       await page.setViewport(viewport);
       if (midnight) {
@@ -50,6 +51,15 @@ export async function start() {
       if (noWorklet) {
         await page.evaluateOnNewDocument(() => {
           Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet', { get: () => undefined });
+        });
+      }
+      if (noGamepads) {
+        await page.evaluateOnNewDocument(() => {
+          Object.defineProperty(Navigator.prototype, 'getGamepads', { value: undefined });
+          const add = window.addEventListener;
+          window.addEventListener = function (type, ...rest) {
+            if (type !== 'gamepadconnected') return add.call(this, type, ...rest);
+          };
         });
       }
       const errors = [];
