@@ -298,7 +298,7 @@
     const bytes = new Uint8Array(await file.arrayBuffer());
     FS.writeFile('/data/' + name, bytes);
     noteAsSeen(name);
-    say('Loaded ' + name + ' into the editor\u2019s folder: open it with the editor\u2019s Load command (F3). ' +
+    say('Loaded ' + name + ' into the editor\u2019s folder: type its name with F4, then load it with F3. ' +
         'It is kept once the editor saves it.');
     canvas.focus();
   }
