@@ -69,6 +69,7 @@ class Presenters : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   Window start(const char* binary, const char* title, const std::string& presenter) {
+    x.windowsMapped();
     x.launch(binary, dir.string(), (dir / "stdout.txt").string(),
              {{"NIBBLOT_PRESENTER", presenter}});
     const Window w = x.waitForWindow(title, 20000);
@@ -108,6 +109,8 @@ class Presenters : public ::testing::Test {
     if (!w) return s;
     const int width = x.grab(w).width;
     s.startup = settledShots(w, width);
+    // A window made anew once shown is one a player sees close and open again.
+    EXPECT_EQ(x.windowsMapped(), 1) << presenter << ": the window was shown more than once";
     x.typeKey(w, "space");
     usleep(300000);
     s.levelNumber = settledShots(w, width);

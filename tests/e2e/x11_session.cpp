@@ -91,6 +91,17 @@ X11Session::X11Session(int depth) {
     display_ = XOpenDisplay(name_.c_str());
     if (!display_) sleepMs(50);
   }
+  if (display_) XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+}
+
+int X11Session::windowsMapped() {
+  int maps = 0;
+  XEvent e;
+  while (XPending(display_) > 0) {
+    XNextEvent(display_, &e);
+    if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(display_)) ++maps;
+  }
+  return maps;
 }
 
 X11Session::~X11Session() {

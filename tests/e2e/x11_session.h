@@ -76,6 +76,8 @@ class X11Session {
   // Waits for a top-level window with this title; 0 once none came in `timeoutMs` in which the
   // program used no processor time.
   Window waitForWindow(const std::string& title, int timeoutMs);
+  // Top-level windows shown since the last call.
+  int windowsMapped();
   Screenshot grab(Window w);
   // The first screenshot of `w` for which `done` holds, or the last one taken in `timeoutMs`.
   template <typename F>

@@ -126,7 +126,10 @@ bool openPresentingWindow(const std::string& title, WindowShared& shared, Window
     if (forced == Way::Gl) return false;
   } else {
     if (forced == Way::Gl) return false;
-    out.window = create(0);
+    // SDL's OpenGL renderer makes a window not made for OpenGL anew, which a player sees close
+    // and open again: the renderer way asks for one made for it where there is OpenGL.
+    if (forced == Way::Renderer) out.window = create(SDL_WINDOW_OPENGL);
+    if (!out.window) out.window = create(0);
     if (!out.window) return false;
     noteWindowSize(out.window, shared, observer);
   }
