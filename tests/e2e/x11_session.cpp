@@ -27,6 +27,15 @@ void sleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// A program that keeps running without ever doing what is waited for (it waits for a close
+// that went to a window since gone) uses the processor all along: past this much of the
+// timeout, a wait gives up even so.
+constexpr int PatienceTimes = 10;
+bool outOfPatience(std::chrono::steady_clock::time_point start, int timeoutMs) {
+  return std::chrono::steady_clock::now() - start >
+         std::chrono::milliseconds(timeoutMs) * PatienceTimes;
+}
+
 Window findByTitle(::Display* d, Window w, const std::string& title) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
@@ -165,7 +174,8 @@ long long cpuTicksOf(pid_t pid) {
 // program uses the processor.
 Window X11Session::waitForWindow(const std::string& title, int timeoutMs) {
   long long lastTicks = -1;
-  for (int idle = 0; idle < timeoutMs; idle += 50) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int idle = 0; idle < timeoutMs && !outOfPatience(start, timeoutMs); idle += 50) {
     const Window w = findByTitle(display_, DefaultRootWindow(display_), title);
     if (w) {
       XWindowAttributes a;
@@ -241,7 +251,8 @@ bool X11Session::running() {
 // at all counts against the timeout.
 int X11Session::waitForExit(int timeoutMs) {
   long long lastTicks = -1;
-  for (int idle = 0; idle < timeoutMs; idle += 20) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int idle = 0; idle < timeoutMs && !outOfPatience(start, timeoutMs); idle += 20) {
     int status = 0;
     if (waitpid(program_, &status, WNOHANG) == program_) {
       program_ = -1;

@@ -74,7 +74,7 @@ class X11Session {
   // The next launch sends the program's standard error to this file (empty: left as it is).
   void captureStderr(const std::string& path) { stderrPath_ = path; }
   // Waits for a top-level window with this title; 0 once none came in `timeoutMs` in which the
-  // program used no processor time.
+  // program used no processor time, or in ten times that in all.
   Window waitForWindow(const std::string& title, int timeoutMs);
   // Top-level windows shown since the last call.
   int windowsMapped();
@@ -101,7 +101,8 @@ class X11Session {
   // Asks the window to close as a window manager does.
   void requestClose(Window w);
   // Waits for the program to end; its exit code, or -1 on a crash or once it has gone
-  // `timeoutMs` without using any processor time (a slow end on a busy machine is waited for).
+  // `timeoutMs` without using any processor time (a slow end on a busy machine is waited for),
+  // or ten times that in all.
   int waitForExit(int timeoutMs);
 
  private:
