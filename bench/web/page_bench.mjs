@@ -141,8 +141,11 @@ try {
     await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
     await page.keyboard.press('Enter');
     await sleep(1000);
+    const gaps = () => page.evaluate(() => window.nibblot.sound.reports.at(-1)?.gaps ?? 0);
+    const gaps0 = await gaps();
     const play = await cpuShare(browser, seconds);
     figure('web play, browser CPU / floor', (play / floor).toFixed(3), '<= 1.0');
+    figure('web play, sound missing for want of the page (ms)', ((await gaps() - gaps0) / 48).toFixed(1), '0');
     await page.close();
 
     // The same in a browser that has no Web Audio: what the sound costs is the difference.
