@@ -30,6 +30,7 @@
 #include "game/startup.h"
 #include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
+#include "soak_driver.h"
 #include "window_stats.h"
 #include "world/level.h"
 
@@ -43,10 +44,6 @@ std::uint64_t monotonicMicros() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-void sleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 struct Second {
   std::uint64_t ticks;
   double cpu, wall;  // CPU and wall seconds of the span (about one second)
@@ -54,15 +51,6 @@ struct Second {
 std::vector<Second> seconds;  // one per second of the play phase
 std::uint64_t playFrom = 0, playTo = 0;
 std::atomic<bool> driverFailed{false};
-
-void press(Display* d, KeySym key, int holdMs) {
-  const KeyCode code = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XFlush(d);
-  sleepMs(holdMs);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
-}
 
 // The process's CPU share over a span of `ms` milliseconds from now.
 double cpuShareOver(int ms) {
@@ -77,15 +65,11 @@ std::atomic<bool> gameEnded{false};
 // Plays as a user would: waits on the start-up and level-number screens, then steers for a while
 // with a key every 200 ms, pauses, and ends with Esc.
 void drive() {
-  Display* d = XOpenDisplay(nullptr);
+  ::Display* d = openDriverDisplay();
   if (!d) {
     driverFailed = true;
     return;
   }
-  const int cx = DisplayWidth(d, DefaultScreen(d)) / 2, cy = DisplayHeight(d, DefaultScreen(d)) / 2;
-  sleepMs(1000);
-  XTestFakeMotionEvent(d, -1, cx, cy, 0);  // focus follows the pointer without a window manager
-  XFlush(d);
   startupCpu = cpuShareOver(1500);
   press(d, XK_space, 40);
   sleepMs(400);
@@ -160,18 +144,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::uint64_t launched = monotonicMicros();
-  // The closing band the game prints is not part of the figures.
-  std::fflush(stdout);
-  const int out = dup(1), devNull = open("/dev/null", O_WRONLY);
-  dup2(devNull, 1);
-
   nib::WindowStats stats;
-  std::thread driver(drive);
-  const int code = nib::runInWindow(nib::WindowTitle, nib::GameMain, &stats);
-  gameEnded = true;
-  driver.join();
-  std::fflush(stdout);
-  dup2(out, 1);
+  const int code = nib::bench::runGameDriven(drive, gameEnded, stats);
   if (driverFailed) {
     std::printf("game soak: no X display to send keys to\n");
     return code;

@@ -30,25 +30,16 @@
 #include "game/startup.h"
 #include "host/sdl/sdl_window.h"
 #include "soak_clock.h"
+#include "soak_driver.h"
 #include "window_stats.h"
 #include "world/level.h"
 
 namespace {
 
 using nib::bench::monotonicSeconds;
-
-void sleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void press(Display* d, KeySym key, int holdMs) {
-  const KeyCode code = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XFlush(d);
-  sleepMs(holdMs);
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
-}
+using nib::bench::openDriverDisplay;
+using nib::bench::press;
+using nib::bench::sleepMs;
 
 struct Sample {
   double time;
@@ -95,15 +86,11 @@ double cpuFrom = 0, cpuTo = 0;
 // Starts each level (a key on its number screen), then holds the way on along the corridor.
 void drive() {
   pthread_setname_np(pthread_self(), "soak driver");
-  Display* d = XOpenDisplay(nullptr);
+  ::Display* d = openDriverDisplay();
   if (!d) {
     driverFailed = true;
     return;
   }
-  const int cx = DisplayWidth(d, DefaultScreen(d)) / 2, cy = DisplayHeight(d, DefaultScreen(d)) / 2;
-  sleepMs(1000);
-  XTestFakeMotionEvent(d, -1, cx, cy, 0);  // focus follows the pointer without a window manager
-  XFlush(d);
   std::uint64_t lastTicks = nib::TicksRun();
   double lastMove = monotonicSeconds(), lastKey = 0;
   bool steered = false;
@@ -154,16 +141,8 @@ int main(int argc, char** argv) {
   }
   const char* labelEnv = std::getenv("NIB_PACE_LABEL");
   const std::string label = labelEnv ? labelEnv : "alone";
-  std::fflush(stdout);
-  const int out = dup(1), devNull = open("/dev/null", O_WRONLY);
-  dup2(devNull, 1);
   nib::WindowStats stats;
-  std::thread driver(drive);
-  const int code = nib::runInWindow(nib::WindowTitle, nib::GameMain, &stats);
-  gameEnded = true;
-  driver.join();
-  std::fflush(stdout);
-  dup2(out, 1);
+  const int code = nib::bench::runGameDriven(drive, gameEnded, stats);
   if (driverFailed) {
     std::printf("pace soak: no X display to send keys to\n");
     return code;
