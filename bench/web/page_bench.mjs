@@ -75,6 +75,14 @@ ctx.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: 'text/ja
 }).then(() => { window.playing = true; });
 </script>`;
 
+// From the start-up screen, once it waits for its key, into play on the first level.
+async function intoPlay(page) {
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length >= 1);
+  await page.keyboard.press('Enter');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
+  await page.keyboard.press('Enter');
+}
+
 const seconds = Number(process.env.NIB_BENCH_SECONDS || 10);
 const browser = await start();
 try {
@@ -137,9 +145,7 @@ try {
     figure('web start-up screen, browser CPU / floor', (startup / floor).toFixed(3), '<= 0.1');
 
     // Play: the first level, Nibblot left standing, the music playing.
-    await page.keyboard.press('Enter');
-    await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
-    await page.keyboard.press('Enter');
+    await intoPlay(page);
     await sleep(1000);
     const gaps = () => page.evaluate(() => window.nibblot.sound.reports.at(-1)?.gaps ?? 0);
     const gaps0 = await gaps();
@@ -150,10 +156,7 @@ try {
 
     // The same in a browser that has no Web Audio: what the sound costs is the difference.
     page = await browser.open('nibblot.html', { noAudio: true });
-    await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
-    await page.keyboard.press('Enter');
-    await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length >= 2);
-    await page.keyboard.press('Enter');
+    await intoPlay(page);
     await sleep(1000);
     const silent = await cpuShare(browser, seconds);
     figure('web play without Web Audio, browser CPU / floor', (silent / floor).toFixed(3));
@@ -179,10 +182,7 @@ try {
   }, Array.from(fs.readFileSync(path.join(dir, 'NIBBLOT.VEL'))));
   fs.rmSync(dir, { recursive: true, force: true });
   await page.reload();
-  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
-  await page.keyboard.press('Enter');
-  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
-  await page.keyboard.press('Enter');
+  await intoPlay(page);
   await sleep(2000);
   const count = () => page.evaluate(() => [performance.now(), window.nibblot.ticks(), window.nibblot.retraces()]);
   const [t0, k0, r0] = await count();
