@@ -316,6 +316,15 @@
   }
 
   // What tests and measurements read.
+  // The bytes an export of the program points to, their count written through its argument;
+  // null where it has none.
+  function programBytes(exported) {
+    const size = Module._malloc(4);
+    const ptr = exported(size);
+    const n = Module.HEAP32[size >> 2];
+    Module._free(size);
+    return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : null;
+  }
   const nibblot = window.nibblot = {
     sound,
     ready: false,
@@ -332,20 +341,8 @@
       if (!ptr) return null;
       return { w, h, pixels: Array.from(new Uint32Array(Module.HEAPU32.buffer, ptr, w * h)) };
     },
-    shownMemory() {
-      const size = Module._malloc(4);
-      const ptr = Module._nibShownMemory(size);
-      const n = Module.HEAP32[size >> 2];
-      Module._free(size);
-      return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : null;
-    },
-    recentScanBytes() {
-      const size = Module._malloc(4);
-      const ptr = Module._nibRecentScanBytes(size);
-      const n = Module.HEAP32[size >> 2];
-      Module._free(size);
-      return ptr ? Array.from(Module.HEAPU8.subarray(ptr, ptr + n)) : [];
-    },
+    shownMemory: () => programBytes(Module._nibShownMemory),
+    recentScanBytes: () => programBytes(Module._nibRecentScanBytes) ?? [],
     upload,
     // True while the browser's storage is being brought up to date.
     storing: () => storeSyncing || storeAgain,
