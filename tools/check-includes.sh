@@ -52,7 +52,10 @@ includedFolder() {
 }
 
 quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
-angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^/>]+)'
+angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>'
+# A project header named in angle brackets is still a project include: the folders of src/
+# and tools/ are on the include path too.
+projectFolders=" $(find src tools -mindepth 1 -maxdepth 1 -type d -printf '%f ') "
 
 failures=0
 fail() {
@@ -72,12 +75,19 @@ while IFS= read -r file; do
   while IFS= read -r hit; do
     line=${hit%%:*}
     text=${hit#*:}
+    name=
     if [[ $text =~ $quoted ]]; then
-      included=$(includedFolder "${BASH_REMATCH[1]}")
+      name=${BASH_REMATCH[1]}
+    elif [[ $text =~ $angled && $projectFolders == *" ${BASH_REMATCH[1]%%/*} "* &&
+      ${BASH_REMATCH[1]} == */* ]]; then
+      name=${BASH_REMATCH[1]}
+    fi
+    if [[ -n $name ]]; then
+      included=$(includedFolder "$name")
       [[ $included == . || $allowed == *" $included "* ]] && continue
       fail "$file:$line" "$text: $folder may not include $included/"
     elif [[ $text =~ $angled ]]; then
-      name=${BASH_REMATCH[1]}
+      name=${BASH_REMATCH[1]%%/*}
       for library in "${!libraryOnlyIn[@]}"; do
         [[ $name == "$library"* ]] || continue
         [[ $file == "${libraryOnlyIn[$library]}"* ]] && continue

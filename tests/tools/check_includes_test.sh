@@ -6,13 +6,14 @@ set -euo pipefail
 check=${1:?usage: check_includes_test.sh CHECK_SCRIPT}
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree"/src/{screen,world,game,level,brandnew} "$tree"/tools
+mkdir -p "$tree"/src/{screen,world,game,level,brandnew,host/sdl} "$tree"/tools
 printf '#include <vector>\n#include "screen/video.h"\n#include "world/level.h"\n' >"$tree/src/screen/up.cpp"
 printf '#include "level/maze.h"\n#include <SDL.h>\n' >"$tree/src/world/sdl.cpp"
 printf '#include "host/sdl/sdl_window.h"\n' >"$tree/src/game/main.cpp"
 printf '#include "host/sdl/sdl_window.h"\n' >"$tree/src/game/other.cpp"
 printf '#  include <adplug/hsc.h>\n' >"$tree/src/level/music.cpp"
 printf '#include "local.h"\n' >"$tree/src/brandnew/thing.cpp"
+printf '#include <sys/stat.h>\n#include <host/sdl/sdl_window.h>\n' >"$tree/src/world/angled.cpp"
 
 status=0
 out=$(bash "$check" "$tree" 2>&1) || status=$?
@@ -22,7 +23,8 @@ expect=(
   'src/game/other.cpp:1: #include "host/sdl/sdl_window.h": src/game may not include host/sdl/'
   'src/level/music.cpp:1: #  include <adplug/hsc.h>: only src/host/hsc_player.cpp may use adplug'
   'src/brandnew/thing.cpp: the folder src/brandnew has no row'
-  '5 include(s) break the layer rule'
+  'src/world/angled.cpp:2: #include <host/sdl/sdl_window.h>: src/world may not include host/sdl/'
+  '6 include(s) break the layer rule'
 )
 ok=1
 [[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
