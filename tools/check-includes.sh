@@ -26,12 +26,10 @@ declare -A mayInclude=(
   [tools/dataset]="machine host/headless screen sound level world levels dataset"
   [tools/dataset/icons]="dataset"
 )
-# Files that may include more than their folder: the programs' entry points open the window, and
-# the heap asks the host how much memory it has.
+# Files that may include more than their folder: the programs' entry points open the window.
 declare -A fileMayInclude=(
   [src/game/main.cpp]="host/sdl"
   [src/editor/main.cpp]="host/sdl"
-  [src/machine/heap_model.cpp]="host"
 )
 # Device and music libraries, by the first part of the header's name, and where they may be used.
 declare -A libraryOnlyIn=(

@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "host/system_memory.h"
+#include "machine/system_memory.h"
 
 namespace nib {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The host's available memory, from the kernel's own estimate.
-#include "host/system_memory.h"
+#include "machine/system_memory.h"
 
 #include <unistd.h>
 
