@@ -508,7 +508,7 @@ void carryOutCommand(EditorState& s) {
       redrawEditor(s);
       break;
     case Command::Help:
-      showHelp();
+      showHelp(editorHelpLines());
       break;
     case Command::Quit:
       break;  // the loop ends after this pass

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/editor_help.h"
 #include "editor/editor_state.h"
 
 namespace nib {
@@ -38,12 +39,7 @@ struct EditorKey {
 // Every named key of the tables, in their order; T and V come twice, with and without Shift.
 std::vector<EditorKey> editorKeys();
 
-// A line of the help screen: the keys of a command, or of a few that belong together, and what
-// they do.
-struct HelpLine {
-  std::string keys;  // named from the tables, joined with ", ", runs shortened ("0 to 9")
-  std::string_view what;
-};
+// The help screen's lines, named from the tables so that the help cannot drift from them.
 std::vector<HelpLine> editorHelpLines();
 
 }  // namespace nib

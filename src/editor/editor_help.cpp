@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The help screen in the editor's own panels, colours and font, its lines from the key tables.
+// The help screen in the editor's own panels, colours and font.
 #include "editor/editor_help.h"
 
 #include <memory>
 
-#include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_text.h"
@@ -14,7 +13,7 @@
 
 namespace nib {
 
-void drawHelpScreen() {
+void drawHelpScreen(std::span<const HelpLine> lines) {
   putPixelProc = plotPlanar;
   const std::uint8_t ink = editorInk, paper = editorPaper, fill = fillColour;
   clearPlanar(ColourBackground);
@@ -27,7 +26,7 @@ void drawHelpScreen() {
   drawEditorText(HelpKeysLeft, 16, "Nibblot 2 level editor: the keys");
   editorPaper = 23;
   std::uint16_t y = HelpFirstLineTop;
-  for (const HelpLine& line : editorHelpLines()) {
+  for (const HelpLine& line : lines) {
     editorInk = ColourLabelOn;
     drawEditorText(HelpKeysLeft, y, line.keys);
     editorInk = ColourText;
@@ -42,11 +41,11 @@ void drawHelpScreen() {
   fillColour = fill;
 }
 
-void showHelp() {
+void showHelp(std::span<const HelpLine> lines) {
   // The whole frame is kept rather than redrawn, so that what the editor showed (a message, the
   // cursor's blink phase) comes back as it was.
   const auto saved = std::make_unique<decltype(Display::planes)>(machine().display.planes);
-  drawHelpScreen();
+  drawHelpScreen(lines);
   biosReadKey();
   machine().display.planes = *saved;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace nib {
 
@@ -15,11 +18,18 @@ constexpr std::uint16_t HelpLineHeight = 16;
 constexpr std::uint16_t HelpRight = 612;
 constexpr std::uint16_t HelpBottom = 392;
 
+// A line of the help screen: the keys of a command, or of a few that belong together, and what
+// they do.
+struct HelpLine {
+  std::string keys;  // named from the tables, joined with ", ", runs shortened ("0 to 9")
+  std::string_view what;
+};
+
 // Draws the help over the editor screen, waits for a key and puts the screen back exactly as it
 // was, so that the key is not taken as a command and nothing of the editing changes.
-void showHelp();
+void showHelp(std::span<const HelpLine> lines);
 
 // The help screen alone, drawn over whatever the planar frame holds.
-void drawHelpScreen();
+void drawHelpScreen(std::span<const HelpLine> lines);
 
 }  // namespace nib
