@@ -14,7 +14,6 @@
 namespace nib {
 
 namespace {
-constexpr int SoundRoar = 5;             // BIGROARS, over the level number
 constexpr std::uint8_t PauseLast = 240;  // 241..255 keep their colours while paused
 
 // Reads one key with the BIOS and drops it.
@@ -30,7 +29,7 @@ void LevelNumberScreen(int n) {
   drawPicture(0, 0, startPicture);
   // patternColors are all 0, so the text takes colour 0 of the start palette.
   drawTextPattern(100, 50, "Level number " + std::to_string(n));
-  if (SoundCardPresent) playWorldSound(SoundRoar);
+  playWorldSound(SoundRoar);
   waitForKey();
   clearScreen13(0);
   setPalette(blackPalette);

@@ -19,7 +19,6 @@ namespace nib {
 
 namespace {
 constexpr int SecondWorldFrom = 4;  // levels 5 to 10 play in the second world
-constexpr int SoundLevelFirst = 3;  // TRI5 or HAPPY as a level starts
 constexpr std::uint8_t FadeDelay = 14;
 
 // One go at the level: the maze drawn and faded in, played, faded out.
@@ -43,10 +42,8 @@ void PlayLevels() {
     level.emplace(levelIndex);
     // Drawn in this order: background, sound, music.
     currentBackground = backgroundPictures[random(2)];
-    if (SoundCardPresent) {
-      playWorldSound(SoundLevelFirst + random(2));
-      StartMusic(musicTable[random(2)]);
-    }
+    playRandomWorldSound(SoundLevelStart, 2);
+    startRandomLevelMusic();
     // Caught: the same level again, its eaten Food still gone and the music going on.
     do PlayAttempt(*level);
     while (lastResult != RunCleared && lastResult != RunQuit);

@@ -10,7 +10,6 @@
 #include "sound/sound_effects.h"
 #include "world/bonus.h"
 #include "world/level.h"
-#include "world/random.h"
 #include "world/world_resources.h"
 
 namespace nib {
@@ -54,14 +53,14 @@ void Nibblot::Think() {
       cell = TileNothing;
       break;
     case TileCracker:
-      if (SoundCardPresent) playWorldSound(SoundCracker);
+      playWorldSound(SoundCracker);
       --level.foodLeft;
       cell = TileNothing;
       Signal(Powered, true);
       break;
     case TileNibblotWall:
     case TileBothWall:
-      if (SoundCardPresent) playWorldSound(SoundDoor);
+      playWorldSound(SoundDoor);
       break;
     case TileBonus:
       cell = TileNothing;  // the bonus item sees the cleared cell and turns the picture grey
@@ -86,7 +85,7 @@ const TileImage& Nibblot::SpriteFor(int dirIndex, int frameIndex) {
 }
 
 void Nibblot::Signal(std::uint8_t code, bool on) {
-  if (code == Caught && on && SoundCardPresent) playWorldSound(SoundCaught);
+  if (code == Caught && on) playWorldSound(SoundCaught);
   if (code == Powered) {
     if (on) {
       PowerOn();
@@ -108,12 +107,12 @@ void Nibblot::PowerOn() {
   // unrotated once; the running rotation goes on.
   level.SetScreenEffect(std::make_unique<PowerEffect>(level));
   powerTimer = PowerTicks;
-  if (SoundCardPresent) StartMusic(musicTable[MusicFight]);
+  startWorldMusic(MusicFight);
 }
 
 void Nibblot::PowerOff() {
   if (HasBits(Powered)) level.PowerPaceAll(true);
-  if (SoundCardPresent) StartMusic(musicTable[random(2)]);  // MusicLevelA or MusicLevelB
+  startRandomLevelMusic();
   level.ClearScreenEffect();
 }
 

@@ -13,14 +13,6 @@ constexpr std::uint16_t PowerTicks = 9000;      // a Cracker's power time, set a
 constexpr std::uint16_t PowerFadeTicks = 2000;  // time left when the fight tune fades out
 constexpr std::uint16_t PowerEatenBonus = 500;  // added for a Mousnter eaten before the fade
 
-// Entries of the world's sound and music tables that Nibblot plays.
-constexpr int SoundCaught = 0;   // DEADDOG
-constexpr int SoundCracker = 1;  // HEREDOG
-constexpr int SoundDoor = 2;     // NIII
-constexpr int MusicLevelA = 0;   // ADTHELIB
-constexpr int MusicLevelB = 1;   // WVBOMBE
-constexpr int MusicFight = 2;    // FIGHT
-
 // The requested heading for a key's scan code (bit 7 ignored), or NoRequest.
 constexpr std::uint8_t NoRequest = 255;
 std::uint8_t RequestedDirection(std::uint8_t scanCode);

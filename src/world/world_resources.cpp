@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// World resources: loading in the fixed order, release, the tile table and tile drawing.
+// World resources: loading in the fixed order, release, the tile table and tile drawing, and
+// the one place that asks for a sound card before a sound or a tune.
 #include "world/world_resources.h"
 
 #include "machine/display.h"
 #include "machine/dos_file.h"
 #include "machine/heap_model.h"
 #include "screen/video.h"
+#include "world/random.h"
 
 namespace nib {
 
@@ -87,8 +89,22 @@ void freeMusic() {
 }
 
 void playWorldSound(int index) {
-  if (soundTable && index >= 0 && index < SoundCount)
+  if (SoundCardPresent && soundTable && index >= 0 && index < SoundCount)
     PlaySound((*soundTable)[static_cast<std::size_t>(index)]);
+}
+
+void playRandomWorldSound(int first, std::uint16_t count) {
+  if (SoundCardPresent) playWorldSound(first + random(count));
+}
+
+void startWorldMusic(int index) {
+  if (SoundCardPresent && index >= 0 && index < MusicCount) {
+    StartMusic(musicTable[static_cast<std::size_t>(index)]);
+  }
+}
+
+void startRandomLevelMusic() {
+  if (SoundCardPresent) startWorldMusic(MusicLevelA + random(2));
 }
 
 void freeSounds() {

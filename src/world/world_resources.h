@@ -41,6 +41,15 @@ inline constexpr std::array<std::array<const char*, 2>, 2> WorldBackgroundFiles 
     {"NIBBLOT.CEL", "NIBBLOT2.CEL"},
     {"NIBBLOT3.CEL", "NIBBLOT4.CEL"},
 }};
+// Entries of the sound and music tables, by what plays them.
+constexpr int SoundCaught = 0;      // Nibblot caught
+constexpr int SoundCracker = 1;     // a Cracker eaten
+constexpr int SoundDoor = 2;        // Nibblot through a door
+constexpr int SoundLevelStart = 3;  // one of two as a level starts: 3 or 4
+constexpr int SoundRoar = 5;        // over the level number
+constexpr int MusicLevelA = 0;      // a level's tune, one of two
+constexpr int MusicLevelB = 1;
+constexpr int MusicFight = 2;  // the power mode's tune
 inline constexpr std::array<const char*, SoundCount> WorldSoundFiles = {
     "DEADDOG.WAV", "HEREDOG.WAV", "NIII.WAV", "TRI5.WAV", "HAPPY.WAV", "BIGROARS.WAV"};
 inline constexpr std::array<const char*, MusicCount> WorldMusicFiles = {"ADTHELIB.HSC",
@@ -75,8 +84,14 @@ const TileImage& tileImageFor(TileCode code);
 // 0 shows currentBackground's pixel at the same place when a background is set.
 void drawTile(std::uint16_t x, std::uint16_t y, const TileImage& image);
 
-// Plays entry `index` of the world's sounds; callers check SoundCardPresent. With no world
-// loaded (no sound table) nothing plays.
+// Plays entry `index` of the world's sounds. Without a sound card, or with no world loaded (no
+// sound table), nothing plays.
 void playWorldSound(int index);
+// One of the `count` sounds from `first`, or of the level tunes, picked at random. Without a
+// sound card nothing plays and no random number is drawn, as the game's sequence depends on it.
+void playRandomWorldSound(int first, std::uint16_t count);
+void startRandomLevelMusic();
+// The music table's entry `index`, only with a sound card.
+void startWorldMusic(int index);
 
 }  // namespace nib
