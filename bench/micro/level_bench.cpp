@@ -19,7 +19,8 @@ namespace {
 // Walks a row, turning back at walls; a standing-in for Nibblot and the Mousnters.
 class Walker : public Actor {
  public:
-  Walker(Level& owner, std::int16_t startRow) : Actor(owner), row(startRow) {
+  Walker(Level& owner, std::int16_t startRow)
+      : Actor(owner, *owner.maze, owner.tick), row(startRow) {
     passable = MousnterPassable;
     sprite.fill(0);
     for (int i = 11; i < 89; ++i) sprite[i] = 7;

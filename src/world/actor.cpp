@@ -3,11 +3,8 @@
 // the edge wrap, and painting the square with the maze showing through.
 #include "world/actor.h"
 
-#include <cassert>
-
 #include "machine/display.h"
 #include "screen/video.h"
-#include "world/level.h"
 
 namespace nib {
 
@@ -21,14 +18,13 @@ constexpr std::int16_t wrapped(int value, int size) {
 
 }  // namespace
 
-Actor::Actor(Level& owner) : level(owner), maze(*owner.maze) {
-  assert(owner.maze != nullptr);
-}
+Actor::Actor(Level& owner, MazeGrid& ownMaze, const std::int32_t& tick)
+    : level(owner), maze(ownMaze), levelTick(tick) {}
 
 void Actor::Advance() {
   if (IsCentred()) Think();
-  if (level.tick % movePeriod == 0) MovePixel();
-  if (level.tick % animPeriod == 0) NextFrame();
+  if (levelTick % movePeriod == 0) MovePixel();
+  if (levelTick % animPeriod == 0) NextFrame();
   if (HasBits(Redraw)) Signal(Redraw, false);
 }
 

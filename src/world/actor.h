@@ -33,9 +33,10 @@ class Actor {
   static constexpr std::uint8_t Powered = 4;       // Nibblot's power mode
   static constexpr std::uint8_t AteMousnter = 16;  // Nibblot handling an eaten Mousnter
 
-  // Cell (1, 2), centred, standing, periods 16 and 50, nothing passable. `level` must have its
-  // maze set; the actor keeps both as plain references.
-  explicit Actor(Level& level);
+  // Cell (1, 2), centred, standing, periods 16 and 50, nothing passable. `maze` and `tick` are
+  // the owning level's, given apart so that moving needs nothing else of it; the actor keeps
+  // all three as plain references.
+  Actor(Level& level, MazeGrid& maze, const std::int32_t& tick);
   virtual ~Actor() = default;
   Actor(const Actor&) = delete;
   Actor& operator=(const Actor&) = delete;
@@ -68,6 +69,7 @@ class Actor {
 
   Level& level;
   MazeGrid& maze;
+  const std::int32_t& levelTick;
   std::int16_t x = 1;
   std::int16_t y = 2;
   std::int16_t subX = 0;  // -5..5, positive = right

@@ -21,7 +21,7 @@ bool NibblotPowered(const Level& level) {
 
 }  // namespace
 
-Mousnter::Mousnter(Level& owner) : Actor(owner) {
+Mousnter::Mousnter(Level& owner) : Actor(owner, *owner.maze, owner.tick) {
   PlaceOnHome(owner.mousnterHome.x, owner.mousnterHome.y);
   direction = DirUp;
   animPeriod = 3 * 50;

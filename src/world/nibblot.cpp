@@ -35,7 +35,7 @@ std::uint8_t RequestedDirection(std::uint8_t scanCode) {
   }
 }
 
-Nibblot::Nibblot(Level& owner) : Actor(owner) {
+Nibblot::Nibblot(Level& owner) : Actor(owner, *owner.maze, owner.tick) {
   PlaceOnHome(owner.nibblotHome.x, owner.nibblotHome.y);
   passable = NibblotPassable;
 }

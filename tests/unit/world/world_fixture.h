@@ -61,7 +61,7 @@ class TestActor : public Actor {
  public:
   TestActor(Level& owner, CellPos homeCell, std::uint8_t firstDirection,
             const PassableSet& canEnter = MousnterPassable)
-      : Actor(owner), home(homeCell), startDirection(firstDirection) {
+      : Actor(owner, *owner.maze, owner.tick), home(homeCell), startDirection(firstDirection) {
     passable = canEnter;
     PlaceOnHome(home.x, home.y);
     direction = startDirection;
