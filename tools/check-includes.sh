@@ -55,7 +55,17 @@ angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]+)>'
 # and tools/ are on the include path too.
 projectFolders=" $(find src tools -mindepth 1 -maxdepth 1 -type d -printf '%f ') "
 
+# The module (a .cpp and its .h) a project include names, for the cycle check below.
+moduleOf() {
+  local name=$1 from=$2
+  for candidate in "src/$name" "tools/$name" "$from/$name"; do
+    [[ -f $candidate ]] && { echo "${candidate%.*}"; return 0; }
+  done
+  return 0  # a header outside the tree, as a test's small tree has
+}
+
 failures=0
+edges=
 fail() {
   echo "$1: $2" >&2
   failures=$((failures + 1))
@@ -81,6 +91,10 @@ while IFS= read -r file; do
       name=${BASH_REMATCH[1]}
     fi
     if [[ -n $name ]]; then
+      module=$(moduleOf "$name" "$folder")
+      if [[ -n $module && $module != "${file%.*}" ]]; then
+        edges+="${file%.*} $module"$'\n'"$folder ${module%/*}"$'\n'
+      fi
       included=$(includedFolder "$name")
       [[ $included == . || $allowed == *" $included "* ]] && continue
       fail "$file:$line" "$text: $folder may not include $included/"
@@ -94,6 +108,13 @@ while IFS= read -r file; do
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
 done < <(find src tools -name '*.cpp' -o -name '*.h' | sort)
+
+# Two modules or folders that include each other, however far round, cannot be understood or
+# changed one at a time. tsort names the members of each loop it finds.
+while IFS= read -r member; do
+  fail "${member#tsort: }" "is in an include cycle"
+done < <(grep -v '^$' <<<"$edges" | awk '$1 != $2' | tsort 2>&1 >/dev/null |
+  grep -v 'input contains a loop' || true)
 
 if ((failures > 0)); then
   echo "$failures include(s) break the layer rule (see HACKING.md)" >&2

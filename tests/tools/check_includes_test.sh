@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The include check on a small tree with one fault of each kind: each is reported with its file
-# and line, the check fails, and the includes that keep the rule pass unnamed.
+# and line (a cycle by its modules), the check fails, and the includes that keep the rule pass
+# unnamed.
 set -euo pipefail
 check=${1:?usage: check_includes_test.sh CHECK_SCRIPT}
 tree=$(mktemp -d)
@@ -14,6 +15,12 @@ printf '#include "host/sdl/sdl_window.h"\n' >"$tree/src/game/other.cpp"
 printf '#  include <adplug/hsc.h>\n' >"$tree/src/level/music.cpp"
 printf '#include "local.h"\n' >"$tree/src/brandnew/thing.cpp"
 printf '#include <sys/stat.h>\n#include <host/sdl/sdl_window.h>\n' >"$tree/src/world/angled.cpp"
+# Two modules that need each other, one through its .cpp only: a cycle, however it runs.
+printf '#pragma once\n' >"$tree/src/level/ring_a.h"
+printf '#include "level/ring_b.h"\n' >"$tree/src/level/ring_a.cpp"
+printf '#pragma once\n#include "level/ring_c.h"\n' >"$tree/src/level/ring_b.h"
+printf '#pragma once\n' >"$tree/src/level/ring_c.h"
+printf '#include "level/ring_c.h"\n#include "level/ring_a.h"\n' >"$tree/src/level/ring_c.cpp"
 
 status=0
 out=$(bash "$check" "$tree" 2>&1) || status=$?
@@ -24,7 +31,10 @@ expect=(
   'src/level/music.cpp:1: #  include <adplug/hsc.h>: only src/host/hsc_player.cpp may use adplug'
   'src/brandnew/thing.cpp: the folder src/brandnew has no row'
   'src/world/angled.cpp:2: #include <host/sdl/sdl_window.h>: src/world may not include host/sdl/'
-  '6 include(s) break the layer rule'
+  'src/level/ring_a: is in an include cycle'
+  'src/level/ring_b: is in an include cycle'
+  'src/level/ring_c: is in an include cycle'
+  '9 include(s) break the layer rule'
 )
 ok=1
 [[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
@@ -32,5 +42,6 @@ for e in "${expect[@]}"; do
   [[ $out == *"$e"* ]] || { echo "missing: $e"; ok=0; }
 done
 [[ $out != *"src/game/main.cpp"* ]] || { echo "the game's entry point may open the window"; ok=0; }
+[[ $out != *"src/world/sdl: is in"* ]] || { echo "a module with no way back is in no cycle"; ok=0; }
 ((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
 echo "the include check reports each broken rule"
