@@ -6,27 +6,34 @@
 #include <cstdlib>
 
 #include "host/key_table.h"
+#include "host/pad_buttons.h"
 
 namespace nib {
 
 namespace {
 
+constexpr SDL_Scancode key(PadButton pad) {
+  return static_cast<SDL_Scancode>(padButtonKey(pad));
+}
+constexpr SDL_Scancode ArrowUp = key(PadButton::DpadUp), ArrowDown = key(PadButton::DpadDown),
+                       ArrowLeft = key(PadButton::DpadLeft), ArrowRight = key(PadButton::DpadRight);
+
 SDL_Scancode keyForButton(int button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return SDL_SCANCODE_UP;
+      return key(PadButton::DpadUp);
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return SDL_SCANCODE_DOWN;
+      return key(PadButton::DpadDown);
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return SDL_SCANCODE_LEFT;
+      return key(PadButton::DpadLeft);
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return SDL_SCANCODE_RIGHT;
+      return key(PadButton::DpadRight);
     case SDL_CONTROLLER_BUTTON_A:
-      return SDL_SCANCODE_SPACE;
+      return key(PadButton::A);
     case SDL_CONTROLLER_BUTTON_START:
-      return SDL_SCANCODE_P;
+      return key(PadButton::Start);
     case SDL_CONTROLLER_BUTTON_BACK:
-      return SDL_SCANCODE_ESCAPE;
+      return key(PadButton::Back);
     default:
       return SDL_SCANCODE_UNKNOWN;
   }
@@ -35,11 +42,11 @@ SDL_Scancode keyForButton(int button) {
 // How far the stick leans toward an arrow.
 int lean(SDL_Scancode arrow, int x, int y) {
   switch (arrow) {
-    case SDL_SCANCODE_LEFT:
+    case ArrowLeft:
       return -x;
-    case SDL_SCANCODE_RIGHT:
+    case ArrowRight:
       return x;
-    case SDL_SCANCODE_UP:
+    case ArrowUp:
       return -y;
     default:
       return y;
@@ -161,8 +168,7 @@ void Gamepads::moveStick(SDL_JoystickID id, Pad& pad, std::vector<std::uint8_t>&
   const int ax = std::abs(pad.x), ay = std::abs(pad.y);
   SDL_Scancode strongest = SDL_SCANCODE_UNKNOWN;
   if (std::max(ax, ay) >= StickPress) {
-    strongest = ax >= ay ? (pad.x < 0 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT)
-                         : (pad.y < 0 ? SDL_SCANCODE_UP : SDL_SCANCODE_DOWN);
+    strongest = ax >= ay ? (pad.x < 0 ? ArrowLeft : ArrowRight) : (pad.y < 0 ? ArrowUp : ArrowDown);
   }
   SDL_Scancode arrow = strongest;
   if (current != held_.end()) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Gamepads through SDL's game controller API, turned into the keyboard keys they stand for: the
-// D-pad and the left stick are the arrow keys, A is Space, Start is P, Back is Esc. The bytes are
-// the keyboard's own make and break codes, with its typematic repeat, so the programs cannot
+// buttons as `PadButtonKeys` (host/pad_buttons.h) maps them, the left stick as the D-pad. The bytes
+// are the keyboard's own make and break codes, with its typematic repeat, so the programs cannot
 // tell a pad from the keys. Pads may come and go while the program runs.
 #pragma once
 

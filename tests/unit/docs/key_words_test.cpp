@@ -15,6 +15,8 @@
 
 #include "editor/editor_commands.h"
 #include "game/game_keys.h"
+#include "host/key_table.h"
+#include "host/pad_buttons.h"
 #include "machine/bios_keyboard.h"
 
 namespace nib {
@@ -230,6 +232,133 @@ TEST(KeyWords, EveryNameInTheTablesIsTheKeyThatDoesIt) {
     const auto bytes = makeCode(std::string(key.name));
     ASSERT_TRUE(bytes.has_value()) << "a name no key has";
     EXPECT_EQ(bytes->back(), key.scanCode);
+  }
+}
+
+// The paragraph of `text` whose first line starts with `start`, its lines joined by blanks.
+std::string paragraph(const std::string& text, const std::string& start) {
+  std::string joined;
+  bool in = false;
+  for (const std::string& line : linesOf(text)) {
+    if (!in && line.compare(0, start.size(), start) == 0) in = true;
+    if (!in) continue;
+    if (line.empty()) break;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_FALSE(joined.empty()) << "no paragraph starting " << start;
+  return joined;
+}
+
+// Whether `name` stands in `words` as a key of its own: not as part of "Shift-Tab" for "Tab".
+bool namesKey(const std::string& words, const std::string& name) {
+  const auto partOfName = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+  };
+  for (std::size_t at = words.find(name); at != std::string::npos; at = words.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at == 0 || !partOfName(words[at - 1])) &&
+        (end == words.size() || !partOfName(words[end]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The README's key paragraphs read as a player does: "arrows" are the four, "F5 to F7" three keys,
+// "keypad − and +" the two keypad keys.
+std::string spelledOut(std::string words) {
+  for (auto [from, to] : {std::pair<std::string, std::string>{"arrows", "Up, Down, Left, Right"},
+                          {"keypad \u2212 and +", "Keypad -, Keypad +"}}) {
+    for (std::size_t at; (at = words.find(from)) != std::string::npos;) {
+      words.replace(at, from.size(), to);
+    }
+  }
+  std::string out;
+  for (std::size_t at = 0; at < words.size();) {
+    const std::size_t to = words.find(" to ", at);
+    if (to == std::string::npos) {
+      out += words.substr(at);
+      break;
+    }
+    // "F5 to F7": the names on either side differ only in their last character.
+    std::size_t first = words.find_last_of(" (", to - 1);
+    first = first == std::string::npos ? 0 : first + 1;
+    const std::size_t lastEnd = words.find_first_of(" ,;)", to + 4);
+    const std::string a = words.substr(first, to - first),
+                      b = words.substr(
+                          to + 4, (lastEnd == std::string::npos ? words.size() : lastEnd) - to - 4);
+    out += words.substr(at, to - at);
+    if (!a.empty() && a.size() == b.size() && a.compare(0, a.size() - 1, b, 0, b.size() - 1) == 0) {
+      for (char c = static_cast<char>(a.back() + 1); c <= b.back(); ++c) {
+        out += ", " + a.substr(0, a.size() - 1) + c;
+      }
+      at = to + 4 + b.size();
+    } else {
+      out += " to ";
+      at = to + 4;
+    }
+  }
+  return out;
+}
+
+TEST(KeyWords, TheReadmesKeyParagraphsNameEveryKeyOfTheTables) {
+  const std::string readme = sourceFile("README.md");
+  const std::string game = spelledOut(paragraph(readme, "Game: "));
+  for (const PlayKey& key : PlayKeys) {
+    EXPECT_TRUE(namesKey(game, std::string(key.name))) << "README's Game: leaves out " << key.name;
+  }
+  const std::string editor = spelledOut(paragraph(readme, "Editor: "));
+  for (const EditorKey& key : editorKeys()) {
+    EXPECT_TRUE(namesKey(editor, std::string(key.name)))
+        << "README's Editor: leaves out " << key.name;
+  }
+}
+
+// The key a pad button types, as the key of play whose scan code it sends.
+const PlayKey* playKeyOfPad(const PadButtonKey& row) {
+  std::vector<std::uint8_t> bytes;
+  appendScanBytes(row.hidUsage, true, false, KeyModifiers{}, bytes);
+  appendScanBytes(row.hidUsage, false, false, KeyModifiers{}, bytes);
+  resetKeyTableState();
+  if (bytes.empty()) return nullptr;
+  const std::uint8_t make = bytes[bytes.size() / 2 - 1];
+  for (const PlayKey& key : PlayKeys) {
+    if (key.scanCode == make) return &key;
+  }
+  return nullptr;
+}
+
+TEST(KeyWords, EachPadButtonIsTheKeyOfPlayTheWordsSayItIs) {
+  const std::string guide = sourceFile("data/doc/nibblot.txt");
+  const std::string readme = paragraph(sourceFile("README.md"), "**Gamepads**");
+  const std::string manPage = sourceFile("dist/man/nibblotgame.6");
+  const std::set<std::string> editorNames = editorKeyNames();
+  for (const PadButtonKey& row : PadButtonKeys) {
+    SCOPED_TRACE(row.name);
+    const PlayKey* key = playKeyOfPad(row);
+    ASSERT_NE(key, nullptr) << "the pad types a key that play does not act on";
+    const std::string name(row.name), keyName(key->name);
+    if (name.compare(0, 6, "D-pad ") == 0) {
+      // The D-pad is the arrows, in play and in the editor, as the words say of it and the stick.
+      std::string direction = name.substr(6);
+      direction[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(direction[0])));
+      EXPECT_EQ(keyName, direction);
+      EXPECT_TRUE(editorNames.count(keyName)) << "the editor has no " << keyName;
+      continue;
+    }
+    // The guide's gamepad table: the button, then its key and what the key does in play.
+    bool inGuide = false;
+    for (const std::string& line : linesOf(guide)) {
+      inGuide = inGuide || (line.compare(0, 2 + name.size(), "  " + name) == 0 &&
+                            line.find("  " + keyName + " (" + std::string(key->what) + ")") !=
+                                std::string::npos);
+    }
+    EXPECT_TRUE(inGuide) << "the guide's gamepad table does not say " << name << " is " << keyName
+                         << " (" << key->what << ")";
+    EXPECT_NE(readme.find(name + " is " + keyName), std::string::npos)
+        << "README's Gamepads does not say " << name << " is " << keyName;
+    EXPECT_NE(manPage.find(name + " is " + keyName), std::string::npos)
+        << "nibblotgame(6) does not say " << name << " is " << keyName;
   }
 }
 
