@@ -42,15 +42,14 @@ struct StormKey {
   bool extended;
   int weight;
 };
+// The keys of play by their names in the game's tables, so that a key moved there moves here.
+constexpr std::uint8_t ScanEnter = 0x1C;
 constexpr StormKey StormKeys[] = {
-    {0x48, true, 12}, {0x50, true, 12}, {0x4B, true, 12}, {0x4D, true, 12},  // arrows
-    {0x11, false, 4}, {0x1E, false, 4}, {0x20, false, 4}, {0x2D, false, 4},  // W A D X
-    {0x39, false, 6},                                                        // Space
-    {0x57, false, 3},                                                        // F11
-    {0x58, false, 1},                                                        // F12
-    {0x19, false, 2},                                                        // P
-    {0x01, false, 1},                                                        // Esc (rare)
-    {0x1C, false, 2},                                                        // Enter
+    {DirUp, true, 12},     {DirDown, true, 12}, {DirLeft, true, 12}, {DirRight, true, 12},
+    {DirKeyW, false, 4},   {DirKeyA, false, 4}, {DirKeyD, false, 4}, {DirKeyX, false, 4},
+    {DirNone, false, 6},   {KeyF11, false, 3},  {KeyF12, false, 1},  {KeyP, false, 2},
+    {KeyEsc, false, 1},  // rare
+    {ScanEnter, false, 2},
 };
 
 // Draws keys with their weights, presses and releases at random times.
