@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The layer rule as a check: which folder may include which, and who may include the device
-# libraries. Prints each include that breaks it as file:line and exits 1; usage: ROOT.
+# libraries. Prints each include that breaks it as file:line and exits 1; usage: ROOT. With
+# --table, prints the table as HACKING.md shows it instead, which the check holds it to.
 set -euo pipefail
-root=${1:?usage: check-includes.sh ROOT}
+printTable=0
+if [[ ${1:-} == --table ]]; then
+  printTable=1
+  shift
+fi
+root=${1:?usage: check-includes.sh [--table] ROOT}
 cd "$root"
 
 # A folder may include itself and the folders listed here, nothing else. Project includes are
@@ -39,6 +45,30 @@ declare -A libraryOnlyIn=(
   [adplug]="src/host/hsc_player.cpp"
   [binstr.h]="src/host/hsc_player.cpp"
 )
+
+# The table as Markdown, the rows sorted: each folder, and each file with more than its folder.
+table() {
+  echo "| folder or file | may include besides itself |"
+  echo "| --- | --- |"
+  local folder file list
+  while IFS= read -r folder; do
+    list=
+    for other in ${mayInclude[$folder]}; do
+      [[ src/$other == "$folder" || tools/$other == "$folder" ]] || list+=", \`$other\`"
+    done
+    list=${list#, }
+    echo "| \`$folder\` | ${list:-nothing} |"
+  done < <(printf '%s\n' "${!mayInclude[@]}" | sort)
+  while IFS= read -r file; do
+    list=
+    for other in ${fileMayInclude[$file]}; do list+=", \`$other\`"; done
+    echo "| \`$file\` | what its folder may, and ${list#, } |"
+  done < <(printf '%s\n' "${!fileMayInclude[@]}" | sort)
+}
+if ((printTable)); then
+  table
+  exit 0
+fi
 
 # The project folder an include names: the device backends count as folders of their own.
 includedFolder() {
@@ -115,6 +145,15 @@ while IFS= read -r member; do
   fail "${member#tsort: }" "is in an include cycle"
 done < <(grep -v '^$' <<<"$edges" | awk '$1 != $2' | tsort 2>&1 >/dev/null |
   grep -v 'input contains a loop' || true)
+
+# The guide for developers shows the table; a copy kept by hand drifts, so it must be this one.
+if [[ -f HACKING.md ]]; then
+  shown=$(sed -n '/^| folder or file | may include besides itself |$/,/^$/p' HACKING.md | sed '/^$/d')
+  if [[ $shown != "$(table)" ]]; then
+    fail HACKING.md "its include table is not this script's (print it with --table):"
+    diff <(echo "$shown") <(table) >&2 || true
+  fi
+fi
 
 if ((failures > 0)); then
   echo "$failures include(s) break the layer rule (see HACKING.md)" >&2

@@ -15,6 +15,8 @@ printf '#include "host/sdl/sdl_window.h"\n' >"$tree/src/game/other.cpp"
 printf '#  include <adplug/hsc.h>\n' >"$tree/src/level/music.cpp"
 printf '#include "local.h"\n' >"$tree/src/brandnew/thing.cpp"
 printf '#include <sys/stat.h>\n#include <host/sdl/sdl_window.h>\n' >"$tree/src/world/angled.cpp"
+# A copy of the table kept by hand, one row behind.
+printf '| folder or file | may include besides itself |\n| --- | --- |\n| `src/machine` | nothing |\n\n' >"$tree/HACKING.md"
 # Two modules that need each other, one through its .cpp only: a cycle, however it runs.
 printf '#pragma once\n' >"$tree/src/level/ring_a.h"
 printf '#include "level/ring_b.h"\n' >"$tree/src/level/ring_a.cpp"
@@ -34,14 +36,15 @@ expect=(
   'src/level/ring_a: is in an include cycle'
   'src/level/ring_b: is in an include cycle'
   'src/level/ring_c: is in an include cycle'
-  '9 include(s) break the layer rule'
+  'HACKING.md: its include table is not this script'"'"'s'
+  '10 include(s) break the layer rule'
 )
 ok=1
 [[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
 for e in "${expect[@]}"; do
   [[ $out == *"$e"* ]] || { echo "missing: $e"; ok=0; }
 done
-[[ $out != *"src/game/main.cpp"* ]] || { echo "the game's entry point may open the window"; ok=0; }
+[[ $out != *"src/game/main.cpp:"* ]] || { echo "the game's entry point may open the window"; ok=0; }
 [[ $out != *"src/world/sdl: is in"* ]] || { echo "a module with no way back is in no cycle"; ok=0; }
 ((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
 echo "the include check reports each broken rule"
