@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The device side of the machine: a clock, key bytes in, frames out. Implemented by the device
-// backends in src/host: the SDL2 window (host/sdl) and the headless stand-in for tests
-// (host/headless).
+// backends in src/host: the SDL2 window (host/sdl), the web page (host/browser) and the headless
+// stand-in for tests and tools (host/headless).
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,11 @@ class Backend {
   // The time of day as DOS gives it (hours, minutes in the high word; seconds, hundredths in the
   // low one), which seeds the random generator. The headless backend answers a fixed value.
   virtual std::uint32_t timeOfDay();
+
+  // True while the program has ended and its last screen waits for a key to close, false once
+  // the wait is over. The screen itself stays as the program left it; a window says so in its
+  // title, since nothing on the screen tells a newcomer that a key ends it.
+  virtual void holdingLastScreen(bool held) { (void)held; }
 
   // Called once when a machine is built over this backend, to set what the devices hold at
   // start (the lock keys' state, for instance).

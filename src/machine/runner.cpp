@@ -78,6 +78,11 @@ void waitForKeyPress(Machine& m, Backend& backend) {
   std::vector<std::uint8_t> bytes;
   backend.takeScanBytes(bytes);
   m.publish();
+  struct Held {
+    Backend& backend;
+    explicit Held(Backend& b) : backend(b) { backend.holdingLastScreen(true); }
+    ~Held() { backend.holdingLastScreen(false); }
+  } held(backend);
   HeldScreenKeys keys;
   for (;;) {
     if (backend.quitRequested() || !backend.waitForInput() || backend.quitRequested()) return;

@@ -161,6 +161,7 @@ TEST_F(GameWindow, KeysWalkFromTheStartIntoPlayAndEscEndsWithTheClosingBand) {
   const Area middle = textArea(play, 8, 4, 72, 21);
   const int area = (middle.x1 - middle.x0) * (middle.y1 - middle.y0);
   EXPECT_GT(countPixels(play, middle, [](std::uint32_t p) { return p != 0; }), area / 2);
+  EXPECT_EQ(x.titleOf(window), "Nibblot 2 - Maze Madness");
 
   x.holdKey(window, "Escape", 200);
   // The closing band stays in the window, white on blue from row 0, until a key is pressed.
@@ -170,6 +171,9 @@ TEST_F(GameWindow, KeysWalkFromTheStartIntoPlayAndEscEndsWithTheClosingBand) {
                         [](std::uint32_t p) { return red(p) > 200 && blue(p) > 200; }),
             100)
       << "no closing band in the window";
+  // Only the title says that a key closes it; the screen stays as the game left it.
+  EXPECT_TRUE(x.waitForTitleWith(window, "Nibblot 2 - Maze Madness - press a key to close"))
+      << x.titleOf(window);
   usleep(1000000);
   EXPECT_TRUE(x.running()) << "the closing band did not wait for a key";
   EXPECT_EQ(programOutput(), "") << "the band reached standard output while still shown";

@@ -118,6 +118,8 @@ TEST_F(WindowEdges, AMissingFileIsShownInTheWindowUntilAKey) {
     // Below it only the cursor, at the start of the next row.
     EXPECT_EQ(countPixels(s, textArea(s, 1, r.errorRow + 1, 80, r.errorRow + 2), lit), 0);
     EXPECT_EQ(countPixels(s, textArea(s, 0, r.errorRow + 2, 80, 25), lit), 0);
+    EXPECT_TRUE(x.waitForTitleWith(w, std::string(r.title) + " - press a key to close"))
+        << x.titleOf(w);
     usleep(1000000);
     EXPECT_TRUE(x.running()) << "the error screen did not wait for a key";
 

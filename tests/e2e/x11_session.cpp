@@ -17,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace nib::e2e {
@@ -39,7 +40,8 @@ bool outOfPatience(std::chrono::steady_clock::time_point start, int timeoutMs) {
 Window findByTitle(::Display* d, Window w, const std::string& title) {
   char* name = nullptr;
   if (XFetchName(d, w, &name) && name) {
-    const bool match = title == name;
+    // A program that ends at once may already have added the held screen's words to its title.
+    const bool match = std::string_view(name).starts_with(title);
     XFree(name);
     if (match) return w;
   }
@@ -189,6 +191,31 @@ Window X11Session::waitForWindow(const std::string& title, int timeoutMs) {
     sleepMs(50);
   }
   return 0;
+}
+
+std::string X11Session::titleOf(Window w) {
+  const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display_, w, name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    if (type == utf8 && format == 8) title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+bool X11Session::waitForTitleWith(Window w, const std::string& part, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    if (titleOf(w).find(part) != std::string::npos) return true;
+    sleepMs(50);
+  }
+  return false;
 }
 
 Screenshot X11Session::grab(Window w) {

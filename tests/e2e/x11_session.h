@@ -73,9 +73,13 @@ class X11Session {
               const std::vector<std::pair<std::string, std::string>>& environment = {});
   // The next launch sends the program's standard error to this file (empty: left as it is).
   void captureStderr(const std::string& path) { stderrPath_ = path; }
-  // Waits for a top-level window with this title; 0 once none came in `timeoutMs` in which the
-  // program used no processor time, or in ten times that in all.
+  // Waits for a top-level window whose title starts with this; 0 once none came in `timeoutMs` in
+  // which the program used no processor time, or in ten times that in all.
   Window waitForWindow(const std::string& title, int timeoutMs);
+  // The window's title as the window manager reads it (_NET_WM_NAME, UTF-8).
+  std::string titleOf(Window w);
+  // Waits up to `timeoutMs` for the title to hold `part`; false if it never did.
+  bool waitForTitleWith(Window w, const std::string& part, int timeoutMs = 20000);
   // Top-level windows shown since the last call.
   int windowsMapped();
   Screenshot grab(Window w);

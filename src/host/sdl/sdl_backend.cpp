@@ -68,6 +68,14 @@ void SdlBackend::present(const Display& display) {
   if (shared_.wakeByEvent) wakeWindowThread(shared_);
 }
 
+void SdlBackend::holdingLastScreen(bool held) {
+  shared_.lastScreenHeld = held;
+  // Straight to the window thread, whichever thread presents: it sets the title itself.
+  SDL_Event ev{};
+  ev.type = shared_.wakeEvent;
+  SDL_PushEvent(&ev);
+}
+
 void SdlBackend::prepare(Machine& machine) {
   machine.bios.setLocks(shared_.numLock, shared_.capsLock, false);
 }

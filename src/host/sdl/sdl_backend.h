@@ -23,6 +23,7 @@ class SdlBackend final : public Backend {
   bool quitRequested() override { return shared_.quit; }
   AudioMixer* audio() override { return shared_.audio; }
   void prepare(Machine& machine) override;
+  void holdingLastScreen(bool held) override;
 
  private:
   WindowShared& shared_;

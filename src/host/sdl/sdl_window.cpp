@@ -95,6 +95,7 @@ class Window {
   Window(WindowShared& shared, WindowObserver& observer) : shared_(shared), observer_(observer) {}
 
   bool open(const std::string& title) {
+    title_ = title;
     return openPresentingWindow(title, shared_, observer_, presenting_);
   }
 
@@ -116,6 +117,11 @@ class Window {
         seenFrame_ = 0;  // the first frame after the change is drawn in full
       }
       if (drawsHere()) drawHere();
+      if (shared_.lastScreenHeld != titleSaysHeld_) {
+        titleSaysHeld_ = !titleSaysHeld_;
+        SDL_SetWindowTitle(presenting_.window,
+                           (title_ + (titleSaysHeld_ ? HeldTitleEnding : "")).c_str());
+      }
     }
   }
 
@@ -223,6 +229,8 @@ class Window {
 
   WindowShared& shared_;
   WindowObserver& observer_;
+  std::string title_;
+  bool titleSaysHeld_ = false;
   FullScreenToggle fullScreen_;
   ShownFrame shown_;
   bool haveFrame_ = false;

@@ -21,5 +21,8 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
 
 // The game's window title; the editor has its own (EditorWindowTitle).
 inline constexpr const char* WindowTitle = "Nibblot 2 - Maze Madness";
+// Added to the title while a program's last screen waits for a key; plain ASCII, as Xlib sets
+// no other title in the C locale the programs run in.
+inline constexpr const char* HeldTitleEnding = " - press a key to close";
 
 }  // namespace nib

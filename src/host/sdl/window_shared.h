@@ -38,10 +38,11 @@ struct WindowShared {
   std::vector<std::uint8_t> keyBytes;
   ShownFrame frame;
   std::uint64_t frameSequence = 0;
-  int outputW = 0, outputH = 0;      // drawable size in pixels, for the render thread
-  std::uint64_t windowSequence = 0;  // bumped when the window needs drawing again
-  std::atomic<bool> quit{false};     // the user asked to close the window
-  std::atomic<bool> done{false};     // the program has ended
+  int outputW = 0, outputH = 0;             // drawable size in pixels, for the render thread
+  std::uint64_t windowSequence = 0;         // bumped when the window needs drawing again
+  std::atomic<bool> quit{false};            // the user asked to close the window
+  std::atomic<bool> done{false};            // the program has ended
+  std::atomic<bool> lastScreenHeld{false};  // its last screen waits for a key; the title says so
   bool numLock = false, capsLock = false;
   AudioMixer* audio = nullptr;  // null when no audio output opened
 
