@@ -152,6 +152,45 @@ TEST(AudioMixer, LevelsMeasureEachPartWhileItSounds) {
   EXPECT_EQ(l.peak, std::abs(music(-2000) - voice(100)));
 }
 
+// Each part alone, by numbers worked out by hand: a chip level of 1000 is raised by 288/256 to
+// 1125, a voice byte of 228 (100 above the middle) lowered to 100 x 112 = 11200. Alone, each still
+// moves the peak and its own meter, and a tune faded to nothing is metered for as long as it plays.
+TEST(AudioMixer, EachPartAloneSoundsAtItsGainAndIsMetered) {
+  struct Case {
+    const char* what;
+    bool music, voice, fade;
+    int first, peak;
+    std::uint64_t musicFrames, voiceFrames;
+  } cases[] = {
+      {"music alone", true, false, false, 1125, 1125, 48000, 0},
+      {"voice alone", false, true, false, 11200, 11200, 0, 480},
+      {"music faded to silence", true, false, true, 1125, 1125, 48000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint64_t> ticks;
+    AudioMixer mixer;
+    if (c.music) {
+      mixer.startMusic(std::make_unique<CountingSource>(100.0, &ticks, std::int16_t{1000}));
+    }
+    if (c.voice) {
+      mixer.playSample(std::make_shared<std::vector<std::uint8_t>>(480, std::uint8_t{228}), 48000);
+    }
+    const auto first = renderIn(mixer, 480, 480);
+    if (c.fade) mixer.fadeOutMusic();
+    const auto rest = renderIn(mixer, 480 * 99, 480);  // a fade is silent after 63 updates
+    EXPECT_EQ(first[0], c.first);
+    EXPECT_EQ(first[479], c.first);
+    if (c.fade) {
+      EXPECT_EQ(rest.back(), 0);
+    }
+    const AudioMixer::Levels& l = mixer.levels();
+    EXPECT_EQ(l.peak, c.peak);
+    EXPECT_EQ(l.musicFrames, c.musicFrames);
+    EXPECT_EQ(l.voiceFrames, c.voiceFrames);
+  }
+}
+
 // Silence costs no synthesis: a player faded to nothing is still updated, as the program relies on
 // its playing on, but the chip renders nothing until a new start.
 TEST(AudioMixer, AFadedOutPlayerIsUpdatedButTheChipRendersNothing) {
