@@ -71,6 +71,24 @@ TEST(OwedClock, LateWakesAreRepaidByTheWaitsThatFollow) {
   EXPECT_EQ(host.clock.owed(), 0u);
 }
 
+// A host that wakes the same 300 us late every time: each wait is shortened by what the one
+// before owed, so the debt stays that one lateness instead of piling up.
+TEST(OwedClock, ASteadyLatenessIsOwedOnceAndDoesNotPileUp) {
+  Host host;
+  host.late = 300;
+  const std::uint64_t start = host.clock.now();
+  for (std::uint64_t tick = 1; tick <= 100; ++tick) {
+    const std::uint64_t due = start + tick * 1000;
+    host.sleepUntil(due);
+    ASSERT_EQ(host.clock.owed(), 300u) << "tick " << tick;
+    ASSERT_EQ(host.clock.now(), due) << "tick " << tick;
+  }
+  EXPECT_EQ(host.real - start, 100u * 1000 + 300);
+  ASSERT_EQ(host.asked.size(), 100u);
+  EXPECT_EQ(host.asked[0], 1000u);
+  EXPECT_EQ(host.asked[99], 700u);
+}
+
 TEST(OwedClock, OwingTooMuchStartsAfresh) {
   struct Case {
     std::uint64_t late, owed;
@@ -79,6 +97,9 @@ TEST(OwedClock, OwingTooMuchStartsAfresh) {
       {OwedClock::MaxOwed, OwedClock::MaxOwed},
       {OwedClock::MaxOwed + 1, 0},
       {5000000, 0},
+      // A tab held back 50 ms catches up; one held back 150 ms starts afresh.
+      {50000, 50000},
+      {150000, 0},
   };
   for (const Case& c : cases) {
     Host host;
