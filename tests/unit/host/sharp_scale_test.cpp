@@ -142,6 +142,33 @@ TEST(SharpScaler, BlendsOnlyTheSeamLines) {
   }
 }
 
+// One seam worked out by hand. At 960 x 720 the 200 rows are first drawn 4 times over, 800
+// lines, then fitted to 720: output line 3's centre falls at 3.5 x 800 / 720 - 0.5 = 3 + 7/18,
+// 7/18 of the way from row 0's last line to row 1's first. 7/18 of 256 is 99.56, so 100 parts of
+// row 1 (white) to 156 of row 0 (black): (255 x 100 + 128) / 256 = 100 in each channel.
+TEST(SharpScaler, ASeamLineIsBlendedByTheRoundedShareOfEachRow) {
+  ShownFrame frame;
+  frame.mode = VideoMode::Graphics;
+  frame.memory.assign(320 * 200, 1);
+  std::fill(frame.memory.begin(), frame.memory.begin() + 320, std::uint8_t{0});
+  frame.dac[3] = frame.dac[4] = frame.dac[5] = 63;  // colour 1 white, colour 0 black
+  std::vector<std::uint32_t> out(960 * 720);
+  SharpScaler scaler;
+  scaler.draw(frame, 0, out.data(), 960, 960, 720, true);
+  ASSERT_EQ(scaler.layout().w, 960);
+  ASSERT_EQ(scaler.layout().h, 720);
+  struct Line {
+    int y;
+    std::uint32_t pixel;
+  } lines[] = {{2, 0xFF000000u}, {3, 0xFF646464u}, {4, 0xFFFFFFFFu}};
+  for (const Line& l : lines) {
+    for (int x : {0, 480, 959}) {
+      EXPECT_EQ(out[static_cast<std::size_t>(l.y * 960 + x)], l.pixel)
+          << "line " << l.y << ", column " << x;
+    }
+  }
+}
+
 // A redraw after a change draws only the rows the change reaches, and leaves the buffer as a
 // whole draw of the new frame would.
 TEST(SharpScaler, RedrawsOnlyTheRowsWhoseSourceChanged) {
