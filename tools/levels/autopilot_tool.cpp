@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // nibblot-autopilot FILE [TICKS [SEED]], callable in-process so tests can run it.
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 #include "level/level_file.h"
 #include "levels/autopilot.h"
@@ -10,13 +12,41 @@
 
 namespace nib::levels {
 
+namespace {
+
+constexpr const char* Usage = "usage: nibblot-autopilot FILE [TICKS [SEED]]\n";
+
+// The whole word as a number of T from 0 up, or nothing: a count typed wrong must not quietly
+// become another count.
+template <typename T>
+std::optional<T> wholeNumber(const std::string& word) {
+  T value{};
+  const char* end = word.data() + word.size();
+  const auto [at, ec] = std::from_chars(word.data(), end, value);
+  if (ec != std::errc{} || at != end) return std::nullopt;
+  if constexpr (std::is_signed_v<T>) {
+    if (value < 0) return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
 int runAutopilot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args.size() > 3) {
-    err << "usage: nibblot-autopilot FILE [TICKS [SEED]]\n";
+    err << Usage;
     return ExitUsage;
   }
-  const std::int32_t ticks = args.size() > 1 ? std::atoi(args[1].c_str()) : 600000;
-  const auto seed = args.size() > 2 ? static_cast<std::uint32_t>(std::atoll(args[2].c_str())) : 1u;
+  const auto ticks = args.size() > 1 ? wholeNumber<std::int32_t>(args[1]) : 600000;
+  if (!ticks) {
+    err << "nibblot-autopilot: TICKS is a whole number, not '" << args[1] << "'\n" << Usage;
+    return ExitUsage;
+  }
+  const auto seed = args.size() > 2 ? wholeNumber<std::uint32_t>(args[2]) : 1u;
+  if (!seed) {
+    err << "nibblot-autopilot: SEED is a whole number, not '" << args[2] << "'\n" << Usage;
+    return ExitUsage;
+  }
   // All zeros is no level file: a missing file or a wrong header leaves the set so.
   LevelSet set{};
   try {
@@ -32,7 +62,7 @@ int runAutopilot(const std::vector<std::string>& args, std::ostream& out, std::o
   out << "level  cleared  ticks    caught  left\n";
   std::vector<std::string> notCleared;
   for (int n = 0; n < LevelCount; ++n) {
-    const PilotResult r = playLevel(set[n], n, seed, ticks);
+    const PilotResult r = playLevel(set[n], n, *seed, *ticks);
     char line[64];
     std::snprintf(line, sizeof line, "%5d  %-7s  %7d  %6d  %4d\n", n + 1, r.cleared ? "yes" : "no",
                   r.ticks, r.caught, r.foodLeft);
@@ -41,7 +71,7 @@ int runAutopilot(const std::vector<std::string>& args, std::ostream& out, std::o
     // in the table.
     if (!r.cleared) {
       notCleared.push_back("nibblot-autopilot: level " + std::to_string(n + 1) +
-                           " not cleared in " + std::to_string(ticks) +
+                           " not cleared in " + std::to_string(*ticks) +
                            " ticks: " + std::to_string(r.foodLeft) + " Food left, caught " +
                            std::to_string(r.caught) + " times\n");
     }

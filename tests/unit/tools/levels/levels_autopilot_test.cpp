@@ -103,6 +103,37 @@ TEST_F(AutopilotTool, ALevelNotClearedFailsTheRunAndSaysWhy) {
        "nibblot-autopilot: level 3 not cleared in 3000 ticks: 1 Food left, caught 0 times\n"},
       {"no level file", {path("missing.vel")}, 1, ""},
       {"no arguments", {}, 2, "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      {"four arguments",
+       {path("clear.vel"), "3000", "1", "2"},
+       2,
+       "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      // A count that is no number is a mistake to report, not a run of no ticks at all.
+      {"ticks not a number",
+       {path("clear.vel"), "abc"},
+       2,
+       "nibblot-autopilot: TICKS is a whole number, not 'abc'\n"
+       "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      {"ticks with more after the number",
+       {path("clear.vel"), "3000x"},
+       2,
+       "nibblot-autopilot: TICKS is a whole number, not '3000x'\n"
+       "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      {"ticks below zero",
+       {path("clear.vel"), "-5"},
+       2,
+       "nibblot-autopilot: TICKS is a whole number, not '-5'\n"
+       "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      {"ticks past the largest count",
+       {path("clear.vel"), "2147483648"},
+       2,
+       "nibblot-autopilot: TICKS is a whole number, not '2147483648'\n"
+       "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      {"seed not a number",
+       {path("clear.vel"), "3000", "seven"},
+       2,
+       "nibblot-autopilot: SEED is a whole number, not 'seven'\n"
+       "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
+      {"the largest seed", {path("clear.vel"), "3000", "4294967295"}, 0, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
