@@ -22,7 +22,8 @@ objects() {
         name = $1; sub(/[ \t]+$/, "", name)
         type = $4; gsub(/ /, "", type)
         section = $7; gsub(/ /, "", section)
-        if (type != "OBJECT") next
+        # thread_local objects are typed TLS, not OBJECT, and live in .tdata and .tbss.
+        if (type != "OBJECT" && type != "TLS") next
         if (section !~ /^\.(data|bss|tdata|tbss)/ || section ~ /^\.data\.rel\.ro/) next
         if (name ~ /^(guard variable|typeinfo|vtable|VTT|construction vtable|std::|__|DW\.ref|\.)/) next
         gsub(/\(anonymous namespace\)::/, "", name)

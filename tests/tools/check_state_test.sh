@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# The state check on a small library with a planted global: the object missing from the table,
-# a reset no list calls and a row left over are each named and fail the check, while a listed
-# object, a constant and a correct table pass unnamed.
+# The state check on a small library with a planted global: the object missing from the table
+# (a thread_local one too), a reset no list calls and a row left over are each named and fail
+# the check, while a listed object, a constant and a correct table pass unnamed.
 set -euo pipefail
 check=${1:?usage: check_state_test.sh CHECK_SCRIPT CXX}
 cxx=${2:?usage: check_state_test.sh CHECK_SCRIPT CXX}
@@ -14,13 +14,14 @@ printf 'inline void resetProgramState() {}\n' >"$tree/tests/unit/program_state.h
 cat >"$tree/planted.cpp" <<'CPP'
 namespace nib {
 int plantedCounter = 0;
+thread_local int perThread = 0;
 extern const int Constant = 3;
 namespace {
 int hidden = 1;
 }
 int kept() {
   static int calls = 0;
-  return ++calls + ++hidden + plantedCounter;
+  return ++calls + ++hidden + plantedCounter + ++perThread;
 }
 }  // namespace nib
 CPP
@@ -39,13 +40,14 @@ printf '# a comment\nplanted hidden resetHidden\nplanted kept()::calls resetCall
 run
 [[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
 expectIn 'plantedCounter (defined in planted.cpp) is program-wide state with no row'
+expectIn 'perThread (defined in planted.cpp) is program-wide state with no row'
 expectIn "kept()::calls's reset resetCalls is called from none of"
 expectIn 'names gone in planted.cpp, which the libraries no longer define'
-expectIn '3 problem(s) with program-wide state'
+expectIn '4 problem(s) with program-wide state'
 [[ $out != *hidden* && $out != *Constant* ]] || { echo "a listed object or a constant was named"; ok=0; }
 ((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
 
-printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\n' \
+printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\nplanted perThread resetHidden\n' \
   >"$tree/table.txt"
 run
 [[ $status -eq 0 ]] || { echo "a complete table failed ($status):"; echo "$out"; exit 1; }
