@@ -47,6 +47,22 @@ while read -r file object how; do
   reset["$file"$'\t'"$object"]=$how
 done <"$table"
 
+# The reset lists as code: a reset named only in a comment is not called.
+calls=$(cd "$root" && awk '{
+  rest = $0; code = ""
+  while (rest != "") {
+    if (inBlock) {
+      end = index(rest, "*/"); if (!end) break
+      rest = substr(rest, end + 2); inBlock = 0; continue
+    }
+    block = index(rest, "/*"); line = index(rest, "//")
+    if (line && (!block || line < block)) { code = code substr(rest, 1, line - 1); break }
+    if (!block) { code = code rest; break }
+    code = code substr(rest, 1, block - 1); rest = substr(rest, block + 2); inBlock = 1
+  }
+  print code
+}' "${resetLists[@]}")
+
 declare -A seen=()
 while IFS=$'\t' read -r file object; do
   seen["$file"$'\t'"$object"]=1
@@ -62,7 +78,7 @@ for key in "${!reset[@]}"; do
   if [[ -z ${seen[$key]+set} ]]; then
     fail "$table names $object in $file.cpp, which the libraries no longer define"
   elif [[ $how != none:* ]]; then
-    if ! (cd "$root" && grep -qE "(^|[^[:alnum:]_])$how\(\);" "${resetLists[@]}"); then
+    if ! grep -qE "(^|[^[:alnum:]_])$how\(\);" <<<"$calls"; then
       fail "$object's reset $how is called from none of ${resetLists[*]}"
     fi
   fi

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The state check on a small library with a planted global: the object missing from the table
-# (a thread_local one too), a reset no list calls and a row left over are each named and fail
-# the check, while a listed object, a constant and a correct table pass unnamed.
+# (a thread_local one too), a reset no list calls (or names only in a comment) and a row left
+# over are each named and fail the check, while a listed object, a constant and a correct table
+# pass unnamed.
 set -euo pipefail
 check=${1:?usage: check_state_test.sh CHECK_SCRIPT CXX}
 cxx=${2:?usage: check_state_test.sh CHECK_SCRIPT CXX}
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"/src/world "$tree"/tests/unit
-printf 'void resetCoreState() {\n  resetHidden();\n}\n' >"$tree/src/world/core_state.cpp"
+cat >"$tree/src/world/core_state.cpp" <<'CPP'
+void resetCoreState() {
+  resetHidden();
+  // resetCommented(); once it has a module
+  /* resetCommented();
+     resetCommented(); */
+}
+CPP
 printf 'inline void resetProgramState() {}\n' >"$tree/tests/unit/program_state.h"
 cat >"$tree/planted.cpp" <<'CPP'
 namespace nib {
 int plantedCounter = 0;
+int commented = 0;
 thread_local int perThread = 0;
 extern const int Constant = 3;
 namespace {
@@ -21,7 +30,7 @@ int hidden = 1;
 }
 int kept() {
   static int calls = 0;
-  return ++calls + ++hidden + plantedCounter + ++perThread;
+  return ++calls + ++hidden + plantedCounter + ++commented + ++perThread;
 }
 }  // namespace nib
 CPP
@@ -35,19 +44,20 @@ run() {
 ok=1
 expectIn() { [[ $out == *"$1"* ]] || { echo "missing: $1"; ok=0; }; }
 
-printf '# a comment\nplanted hidden resetHidden\nplanted kept()::calls resetCalls\nplanted gone resetHidden\n' \
+printf '# a comment\nplanted hidden resetHidden\nplanted kept()::calls resetCalls\nplanted gone resetHidden\nplanted commented resetCommented\n' \
   >"$tree/table.txt"
 run
 [[ $status -eq 1 ]] || { echo "exit status $status, not 1"; ok=0; }
 expectIn 'plantedCounter (defined in planted.cpp) is program-wide state with no row'
 expectIn 'perThread (defined in planted.cpp) is program-wide state with no row'
 expectIn "kept()::calls's reset resetCalls is called from none of"
+expectIn "commented's reset resetCommented is called from none of"
 expectIn 'names gone in planted.cpp, which the libraries no longer define'
-expectIn '4 problem(s) with program-wide state'
+expectIn '5 problem(s) with program-wide state'
 [[ $out != *hidden* && $out != *Constant* ]] || { echo "a listed object or a constant was named"; ok=0; }
 ((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
 
-printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\nplanted perThread resetHidden\n' \
+printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\nplanted commented resetHidden\nplanted perThread resetHidden\n' \
   >"$tree/table.txt"
 run
 [[ $status -eq 0 ]] || { echo "a complete table failed ($status):"; echo "$out"; exit 1; }
