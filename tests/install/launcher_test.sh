@@ -4,8 +4,8 @@
 # of the installed tree ROOT whose game is replaced by a program that checks the folder it was
 # started in and ends (the real game is played in installed_test.cpp). STARTS first starts at
 # once (50 by default) must all succeed; a start killed while filling leaves nothing a later
-# start keeps; a folder filled by earlier launchers keeps the player's files; a failed start
-# from the desktop shows its reason in a dialog, which holds up no other start.
+# start keeps; a folder filled by earlier launchers keeps the player's files; a folder whose
+# install is gone has its links led to this one; a failed start from the desktop shows its reason in a dialog, which holds up no other start.
 set -euo pipefail
 root=${1:?usage: launcher_test.sh ROOT [STARTS]}
 starts=${2:-50}
@@ -97,6 +97,49 @@ cmp -s "$folder/WORLD1.COL" "$work/mine.col" || fail "the player's changed WORLD
   fail "an unchanged copy of an installed file did not become a link to it"
 [[ -f $folder/dos.fnt && ! -L $folder/dos.fnt ]] || fail "the editor's font is no file of the player's own"
 
+# The install that filled a folder is gone (removed, or traded for the package, whose data set
+# lies elsewhere): its links lead nowhere and are led to this install's files, the written files
+# become copies again, and the start says so once. The player's own files and links stay.
+home=$work/moved
+folder=$home/.local/share/nibblot2
+cp -a "$work/root" "$work/old"
+out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${work}/old${launcher#"$work/root"}" 2>&1) ||
+  fail "a start from the earlier install: $out"
+gone=${work}/old${data#"$work/root"}
+ln -sfn "$gone/dos.fnt" "$folder/dos.fnt" # as if that install had linked its font
+rm -rf "$work/old"
+rm "$folder/WORLD1.COL"
+printf 'mine' >"$folder/WORLD1.COL"
+printf 'picture' >"$work/mine.cel"
+ln -sfn "$work/mine.cel" "$folder/NIBBLOT2.CEL"
+cp "$game" "$work/game"
+# Every name of the data set reads, the player's changed ones too.
+printf '#!/bin/sh\nfor f in "%s"/*; do [ -r "${f##*/}" ] || { echo "cannot read ${f##*/}" >&2; exit 3; }; done\n' \
+  "$data" >"$game"
+status=0
+env -i PATH=/usr/bin:/bin HOME="$home" "$launcher" >"$work/stdout.txt" 2>"$work/stderr.txt" || status=$?
+((status == 0)) || fail "a start after the earlier install was removed: $(cat "$work/stderr.txt")"
+for f in "$data"/*; do
+  file=${f##*/}
+  case $file in
+    WORLD1.COL | NIBBLOT2.CEL | NIBBLOT.VEL) ;;
+    dos.fnt) [[ -f $folder/$file && ! -L $folder/$file ]] && cmp -s "$f" "$folder/$file" ||
+      fail "the font's dangling link did not become a copy" ;;
+    *) [[ $(readlink "$folder/$file") == "$(readlink -f "$f")" ]] ||
+      fail "$file still leads to $(readlink "$folder/$file")" ;;
+  esac
+done
+[[ $(readlink -f "$folder/NIBBLOT.DOC") == "$(readlink -f "$work/root/share/doc/nibblot2/NIBBLOT.DOC")" ]] ||
+  fail "the guide still leads to $(readlink "$folder/NIBBLOT.DOC")"
+[[ $(cat "$folder/WORLD1.COL") == mine ]] || fail "the player's WORLD1.COL was replaced"
+[[ $(readlink "$folder/NIBBLOT2.CEL") == "$work/mine.cel" ]] || fail "the player's link was replaced"
+[[ $(wc -l <"$work/stderr.txt") == 1 ]] && grep -q "SCREEN.CEL" "$work/stderr.txt" &&
+  grep -q "dos.fnt" "$work/stderr.txt" && ! grep -q "WORLD1.COL" "$work/stderr.txt" ||
+  fail "the start did not say in a line what it repaired: $(cat "$work/stderr.txt")"
+out=$(env -i PATH=/usr/bin:/bin HOME="$home" "$launcher" 2>&1) || fail "the start after the repair: $out"
+[[ -z $out ]] || fail "the start after the repair had more to say: $out"
+cp "$work/game" "$game"
+
 # A start from the desktop that fails: no terminal, a display, a dialog program on PATH.
 mkdir -p "$work/desktop"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$work/dialog.txt" >"$work/desktop/zenity"
@@ -129,4 +172,5 @@ touch "$work/stuck/answered"
 wait "$stuck" || true
 
 ((failures == 0)) || exit 1
-echo "the launcher: $starts simultaneous first starts, a killed start, an earlier folder, dialogs"
+echo "the launcher: $starts simultaneous first starts, a killed start, an earlier folder," \
+  "a gone install's links, dialogs"
