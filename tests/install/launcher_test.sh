@@ -140,6 +140,40 @@ out=$(env -i PATH=/usr/bin:/bin HOME="$home" "$launcher" 2>&1) || fail "the star
 [[ -z $out ]] || fail "the start after the repair had more to say: $out"
 cp "$work/game" "$game"
 
+# A game that runs on holds up no other start: the lock on the folder is let go before it
+# starts. The second start must reach its program well before the lock's minute is up.
+home=$work/running
+marks=$work/running-marks
+mkdir -p "$marks"
+cp "$game" "$work/game"
+printf '#!/bin/sh\ntouch "%s/started.$$"\nwhile [ ! -e "%s/end" ]; do sleep 0.05; done\n' \
+  "$marks" "$marks" >"$game"
+started() { find "$marks" -name 'started.*' | wc -l; }
+env -i PATH=/usr/bin:/bin HOME="$home" "$launcher" >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 200); do (($(started) >= 1)) && break; sleep 0.05; done
+env -i PATH=/usr/bin:/bin HOME="$home" "$launcher" >/dev/null 2>&1 &
+second=$!
+for _ in $(seq 400); do (($(started) >= 2)) && break; sleep 0.05; done
+(($(started) == 2)) || fail "a start waited for the game another start runs"
+touch "$marks/end"
+wait "$first" "$second" || true
+cp "$work/game" "$game"
+
+# A program that cannot be run stops the start with the launcher's own reason.
+chmod -x "$game"
+status=0
+out=$(env -i PATH=/usr/bin:/bin HOME="$work/many" "$launcher" 2>&1) || status=$?
+chmod +x "$game"
+((status == 1)) && grep -q "^nibblot2: the installed program is missing: " <<<"$out" ||
+  fail "a program without its run bit ended the start with $status: $out"
+
+# A part link left by a killed start, leading nowhere, goes with the next start.
+folder=$work/many/.local/share/nibblot2
+ln -s "$work/nowhere" "$folder/.SCREEN.CEL.part-12345"
+out=$(env -i PATH=/usr/bin:/bin HOME="$work/many" "$launcher" 2>&1) || fail "a start beside a part link: $out"
+[[ ! -L $folder/.SCREEN.CEL.part-12345 ]] || fail "a part link leading nowhere was kept"
+
 # A start from the desktop that fails: no terminal, a display, a dialog program on PATH.
 mkdir -p "$work/desktop"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\n' "$work/dialog.txt" >"$work/desktop/zenity"
