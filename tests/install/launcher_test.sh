@@ -26,9 +26,13 @@ else
   data=$work/root/share/games/nibblot2
 fi
 [[ -x $launcher && -x $game && -d $data ]] || { echo "no installed tree in $root"; exit 1; }
-# The stand-in game: every installed file is in the folder with the installed bytes.
+# The stand-in game: every installed file is in the folder with the installed bytes, and it is
+# told the installed folders (by their real paths), whose files its saves must never write.
+installed_folders="$(cd "$data" && pwd -P):$(cd "$work/root/share/doc/nibblot2" && pwd -P)"
 cat >"$game" <<EOF
 #!/bin/sh
+[ "\${NIBBLOT2_INSTALLED:-}" = "$installed_folders" ] ||
+  { echo "started with NIBBLOT2_INSTALLED=\${NIBBLOT2_INSTALLED:-}" >&2; exit 4; }
 for f in "$data"/*; do
   cmp -s "\$f" "\${f##*/}" || { echo "started with \${f##*/} missing or different" >&2; exit 3; }
 done
@@ -103,6 +107,7 @@ cmp -s "$folder/WORLD1.COL" "$work/mine.col" || fail "the player's changed WORLD
 home=$work/moved
 folder=$home/.local/share/nibblot2
 cp -a "$work/root" "$work/old"
+printf '#!/bin/sh\nexit 0\n' >"${work}/old${game#"$work/root"}"
 out=$(env -i PATH=/usr/bin:/bin HOME="$home" "${work}/old${launcher#"$work/root"}" 2>&1) ||
   fail "a start from the earlier install: $out"
 gone=${work}/old${data#"$work/root"}
