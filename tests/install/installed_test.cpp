@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -493,7 +494,7 @@ class InstalledGame : public ::testing::Test {
 
   void start(const char* launcher, const char* title,
              const std::vector<std::pair<std::string, std::string>>& environment) {
-    x.launch((programs() / launcher).string(), (tmp.path() / "elsewhere").string(),
+    x.launch((launchers / launcher).string(), (tmp.path() / "elsewhere").string(),
              (tmp.path() / "out/stdout.txt").string(), environment);
     window = x.waitForWindow(title, 20000);
     ASSERT_NE(window, 0u) << "no window titled \"" << title << "\" appeared";
@@ -509,6 +510,11 @@ class InstalledGame : public ::testing::Test {
     return s.at(p.left + col * p.width / 80 + p.width / 160, p.top + row * p.height / 25 + 2);
   }
   static bool titleBarShown(const Screenshot& s) { return cell(s, 79, 0) == 0x0000AA; }
+  // Planar pixel (px, py) of the editor's 640 x 400 screen in the letterboxed picture.
+  static std::uint32_t planar(const Screenshot& s, int px, int py) {
+    const e2e::PictureRect p = e2e::pictureIn(s);
+    return s.at(p.left + (2 * px + 1) * p.width / 1280, p.top + (2 * py + 1) * p.height / 800);
+  }
   static std::size_t colourCount(const Screenshot& s) {
     std::set<std::uint32_t> seen;
     for (std::size_t i = 0; i < s.pixels.size() && seen.size() < 300; i += 7)
@@ -519,6 +525,7 @@ class InstalledGame : public ::testing::Test {
   TempDir tmp;
   X11Session x;
   Window window = 0;
+  fs::path launchers = programs();  // the installed tree's, or a copy's
 };
 
 TEST_F(InstalledGame, PlaysIntoLevelOneFromAnyFolderWithTheUsersOwnCopyOfTheDataSet) {
@@ -587,11 +594,6 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   ASSERT_EQ(installedLevels.size(), 6481u);
   const auto colours = e2e::windowColours(fs::path(NIB_DATA_DIR) / "WORLD1.COL");
   const auto rgb = [&colours](std::size_t i) { return colours[i]; };
-  // Planar pixel (px, py) of the editor's 640 x 400 screen in the letterboxed picture.
-  const auto planar = [](const Screenshot& s, int px, int py) {
-    const e2e::PictureRect p = e2e::pictureIn(s);
-    return s.at(p.left + (2 * px + 1) * p.width / 1280, p.top + (2 * py + 1) * p.height / 800);
-  };
   const auto walls = [&](const Screenshot& s) {
     int n = 0;
     for (int c = 0; c < 32; ++c) {
@@ -635,6 +637,99 @@ TEST_F(InstalledGame, TheEditorSavesIntoTheUsersFolderAndLaterStartsKeepThatFile
   EXPECT_EQ(readFile(folder / "SCREEN.CEL"), readFile(installedData() / "SCREEN.CEL"));
   EXPECT_EQ(readText(folder / "notes.txt"), "mine\n");
   EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere"));
+}
+
+// Root's editor saving under the names that the player's folder links to the installed data
+// set: the saves become files of the player's own, the installed files stay as installed, and
+// the game reads the player's. On a copy of the installed tree, so that a save that did write
+// through the links harms no other test.
+TEST_F(InstalledGame, SavesUnderLinkedNamesBecomeThePlayersOwnFilesAndLeaveTheInstalledOnes) {
+  if (geteuid() != 0) GTEST_SKIP() << "saves over the installed files matter as root: run as root";
+  const fs::path copy = tmp.path() / "installed";
+  const Ran copied = run("cp -a '" + root().string() + "' '" + copy.string() + "'");
+  ASSERT_EQ(copied.status, 0) << copied.output;
+  launchers = copy / fs::relative(programs(), root());
+  const fs::path folder = tmp.path() / "home/.local/share/nibblot2";
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"HOME", (tmp.path() / "home").string()}, {"XDG_DATA_HOME", ""}};
+  const auto colours = e2e::windowColours(fs::path(NIB_DATA_DIR) / "WORLD1.COL");
+  // A file name as typed: capitals with Shift, the dot by its key's name.
+  const auto typeName = [this](const std::string& name) {
+    for (const char c : name) {
+      std::string key(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+      if (c == '.') key = "period";
+      if (std::isupper(static_cast<unsigned char>(c))) key = "shift+" + key;
+      x.typeKey(window, key);
+    }
+  };
+  // Level 0 all Walls, saved whole as a level file (F2) and alone as a maze file (F8).
+  const std::string header = "NIBBLOT 2 - MAZE MADNESS. Level file.";
+  Bytes levels(header.begin(), header.end());
+  levels.insert(levels.end(), {0x1A, 0, 0, 0});
+  levels.resize(levels.size() + 10 * 644, 0);
+  std::fill_n(levels.begin() + 41, 640, std::uint8_t{1});
+  const Bytes maze(640, 1);
+
+  start("nibblot2-editor", "Nibblot 2 level editor", environment);
+  shotWhen([&](const Screenshot& s) { return planar(s, 3, 3) == colours[25]; });
+  ASSERT_TRUE(fs::is_symlink(folder / "WORLD1.COL") && fs::is_symlink(folder / "SCREEN.CEL"))
+      << "the player's folder does not link the installed files";
+  x.typeKey(window, "1");
+  x.typeKey(window, "Delete");
+  x.typeKey(window, "F4");
+  typeName("WORLD1.COL");
+  x.typeKey(window, "Return");
+  x.typeKey(window, "F2");
+  for (int i = 0; i < 200 && readFile(folder / "WORLD1.COL") != levels; ++i) usleep(50000);
+  x.typeKey(window, "F4");
+  for (int i = 0; i < 10; ++i) x.typeKey(window, "BackSpace");
+  typeName("SCREEN.CEL");
+  x.typeKey(window, "Return");
+  x.typeKey(window, "F8");
+  for (int i = 0; i < 200 && readFile(folder / "SCREEN.CEL") != maze; ++i) usleep(50000);
+  x.typeKey(window, "alt+x");
+  EXPECT_EQ(x.waitForExit(20000), 0);
+
+  int files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(copy)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    ++files;
+    const fs::path name = fs::relative(e.path(), copy);
+    EXPECT_TRUE(readFile(e.path()) == readFile(root() / name)) << name << " was written";
+  }
+  EXPECT_GT(files, 20);
+  for (const auto& [name, saved] :
+       {std::pair{"WORLD1.COL", levels}, std::pair{"SCREEN.CEL", maze}}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fs::is_symlink(folder / name)) << "still a link";
+    EXPECT_TRUE(fs::is_regular_file(folder / name));
+    EXPECT_EQ(readFile(folder / name), saved) << "the saved bytes";
+  }
+
+  // The player's game reads the player's SCREEN.CEL, a maze where a picture belongs, and says
+  // so until a key; another player's game starts as installed.
+  x.captureStderr((tmp.path() / "out/stderr.txt").string());
+  start("nibblot2", "Nibblot 2 - Maze Madness", environment);
+  for (int i = 0; i < 100 && x.running(); ++i) {
+    x.typeKey(window, "space");
+    usleep(200000);
+  }
+  EXPECT_NE(x.waitForExit(20000), 0);
+  EXPECT_NE(readText(tmp.path() / "out/stderr.txt").find("SCREEN.CEL: not a picture"),
+            std::string::npos)
+      << readText(tmp.path() / "out/stderr.txt");
+  x.captureStderr("");
+  start("nibblot2", "Nibblot 2 - Maze Madness",
+        {{"HOME", (tmp.path() / "other").string()}, {"XDG_DATA_HOME", ""}});
+  // Past the start-up screen, which has read SCREEN.CEL, into the level number's picture.
+  EXPECT_TRUE(titleBarShown(shotWhen(titleBarShown))) << "no start-up screen for another player";
+  x.typeKey(window, "space");
+  const Screenshot number =
+      shotWhen([](const Screenshot& s) { return !titleBarShown(s) && colourCount(s) > 8; });
+  EXPECT_TRUE(number.width > 0 && !titleBarShown(number) && colourCount(number) > 8)
+      << "another player's game did not get past its start-up screen";
+  x.requestClose(window);
+  EXPECT_EQ(x.waitForExit(20000), 0);
 }
 
 }  // namespace
