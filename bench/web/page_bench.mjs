@@ -176,10 +176,7 @@ try {
   const dir = corridorDataSet();
   const page = await browser.open('nibblot.html');
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
-  await page.evaluate(bytes => {
-    FS.writeFile('/store/NIBBLOT.VEL', new Uint8Array(bytes));
-    return new Promise(resolve => FS.syncfs(false, resolve));
-  }, Array.from(fs.readFileSync(path.join(dir, 'NIBBLOT.VEL'))));
+  await page.evaluate(bytes => window.nibblot.storeFile('NIBBLOT.VEL', bytes), Array.from(fs.readFileSync(path.join(dir, 'NIBBLOT.VEL'))));
   fs.rmSync(dir, { recursive: true, force: true });
   await page.reload();
   await intoPlay(page);

@@ -27,10 +27,7 @@ test('the corridor is cleared in the headless time, within 3%', async t => {
   // The page plays the same file: the editor's storage is where the game finds it.
   const page = await browser.open('nibblot.html', { midnight: true });
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
-  await page.evaluate(bytes => {
-    FS.writeFile('/store/NIBBLOT.VEL', new Uint8Array(bytes));
-    return new Promise(resolve => FS.syncfs(false, resolve));
-  }, Array.from(fs.readFileSync(path.join(data, 'NIBBLOT.VEL'))));
+  await page.evaluate(bytes => window.nibblot.storeFile('NIBBLOT.VEL', bytes), Array.from(fs.readFileSync(path.join(data, 'NIBBLOT.VEL'))));
   await page.reload();
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   await dispatchKeys(page, tap('Enter'));

@@ -108,67 +108,185 @@
   window.addEventListener('pointerdown', startOnGesture, { capture: true });
 
   // ---- Files: the data set comes with the page into /data; what the programs write there is
-  // also kept in the browser's storage (IndexedDB, mounted at /store) and laid back over the
-  // data set at the next start.
-  let storeSyncing = false, storeAgain = false;
-  const seen = new Map();  // the files of /data and their modification times, as last looked at
-  function syncStore() {
-    if (storeSyncing) { storeAgain = true; return; }
-    storeSyncing = true;
-    FS.syncfs(false, err => {
-      storeSyncing = false;
-      if (err) say('Could not keep the files in the browser\u2019s storage: ' + err);
-      if (storeAgain) { storeAgain = false; syncStore(); }
-    });
+  // also kept in the browser's storage, one IndexedDB record a file, and laid back over the data
+  // set at the next start. Each tab keeps only the files its program wrote or removed, so that
+  // two tabs never undo each other's saves, and tells the others, which take the new bytes
+  // for their programs' next reads, as two programs sharing a folder would.
+  const FilesBase = 'nibblot-files', Files = 'files', Meta = 'meta';
+  // Where the page kept them before: Emscripten's IDBFS mounted at /store, a database of its own.
+  const OldBase = '/store', OldFiles = 'FILE_DATA', OldPrefix = '/store/';
+  const done = request => new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  const committed = tx => new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onerror = tx.onabort = () => reject(tx.error || new Error('the transaction was aborted'));
+  });
+  function openFiles() {
+    const request = indexedDB.open(FilesBase, 1);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore(Files);
+      request.result.createObjectStore(Meta);
+    };
+    return done(request);
   }
+  // The older layout's files, name -> bytes; none where that database never was (it is not
+  // created by looking).
+  async function oldFiles() {
+    if (indexedDB.databases && !(await indexedDB.databases()).some(d => d.name === OldBase)) return [];
+    let base;
+    try {
+      const request = indexedDB.open(OldBase);
+      request.onupgradeneeded = () => request.transaction.abort();
+      base = await done(request);
+    } catch (e) {
+      return [];
+    }
+    try {
+      if (!base.objectStoreNames.contains(OldFiles)) return [];
+      const store = base.transaction(OldFiles, 'readonly').objectStore(OldFiles);
+      const [keys, values] = await Promise.all([done(store.getAllKeys()), done(store.getAll())]);
+      const found = [];
+      keys.forEach((key, i) => {
+        const name = String(key).slice(OldPrefix.length);
+        if (String(key).startsWith(OldPrefix) && name && !name.includes('/') && values[i].contents) {
+          found.push([name, new Uint8Array(values[i].contents)]);
+        }
+      });
+      return found;
+    } finally {
+      base.close();
+    }
+  }
+  // Once: the older layout's files join the records, none over a record that is there already.
+  async function migrate(base) {
+    const tx0 = base.transaction(Meta, 'readonly');
+    if (await done(tx0.objectStore(Meta).get('migrated'))) return;
+    const old = await oldFiles();
+    const tx = base.transaction([Files, Meta], 'readwrite');
+    const files = tx.objectStore(Files);
+    for (const [name, bytes] of old) {
+      const request = files.getKey(name);
+      request.onsuccess = () => { if (request.result === undefined) files.put({ bytes, time: Date.now() }, name); };
+    }
+    tx.objectStore(Meta).put(true, 'migrated');
+    await committed(tx);
+  }
+  async function readAll(base) {
+    const store = base.transaction(Files, 'readonly').objectStore(Files);
+    const [keys, values] = await Promise.all([done(store.getAllKeys()), done(store.getAll())]);
+    return keys.map((key, i) => [String(key), values[i].bytes]);
+  }
+
+  let filesBase = null;  // the open database; null where the browser gives none
+  let storing = 0;       // writes of this tab not yet committed
+  const kept = new Set();  // the names this tab knows to be kept
+  const channel = window.BroadcastChannel ? new BroadcastChannel('nibblot-files') : null;
+  // One writer of a name at a time, across the tabs, so that a record and its notice go out in
+  // the same order everywhere.
+  const oneAtATime = (name, work) =>
+    (navigator.locks ? navigator.locks.request('nibblot-file:' + name, work) : work());
+  // The file's bytes kept, or the file's record removed (bytes null).
+  async function keep(name, bytes) {
+    if (!filesBase) return;
+    ++storing;
+    try {
+      await oneAtATime(name, async () => {
+        const tx = filesBase.transaction(Files, 'readwrite');
+        if (bytes) tx.objectStore(Files).put({ bytes, time: Date.now() }, name);
+        else tx.objectStore(Files).delete(name);
+        await committed(tx);
+        if (bytes) kept.add(name); else kept.delete(name);
+        if (channel) channel.postMessage({ name });
+      });
+    } catch (e) {
+      say('Could not keep ' + name + ' in the browser\u2019s storage: ' + e);
+    } finally {
+      --storing;
+    }
+  }
+
   const dataFiles = () => FS.readdir('/data').filter(name => {
     if (name === '.' || name === '..') return false;
     return FS.isFile(FS.stat('/data/' + name).mode);
   });
   const modified = name => FS.stat('/data/' + name).mtime.getTime();
+  const seen = new Map();  // the files of /data and their modification times, as last looked at
   // What the program wrote or removed since the last look goes to the storage. The file system
   // of a release build tells no one of its writes, so its calls that end one are watched below.
   function keepChanges() {
-    let changed = false;
     const now = new Set(dataFiles());
     for (const name of now) {
       const time = modified(name);
       if (seen.get(name) === time) continue;
       seen.set(name, time);
-      FS.writeFile('/store/' + name, FS.readFile('/data/' + name));
-      changed = true;
+      keep(name, FS.readFile('/data/' + name));
     }
     for (const name of [...seen.keys()]) {
       if (now.has(name)) continue;
       seen.delete(name);
-      try { FS.unlink('/store/' + name); changed = true; } catch (e) { /* never kept */ }
+      keep(name, null);
     }
-    if (changed) syncStore();
   }
-  // Files that are not the program's own doing (the data set, the kept files, an upload) count
-  // as looked at.
+  // Files that are not the program's own doing (the data set, the kept files, an upload, another
+  // tab's save) count as looked at.
   const noteAsSeen = name => seen.set(name, modified(name));
 
+  // Another tab kept or removed `name`: this tab's copy becomes the stored one, unless this tab's
+  // program changed the file meanwhile (its change is kept next, and wins).
+  let othersSaves = new Set();  // heard of before the program's files were laid out; null after
+  async function takeOthersSave(name) {
+    if (!filesBase) return;
+    if (othersSaves) { othersSaves.add(name); return; }
+    try {
+      const record = await done(filesBase.transaction(Files, 'readonly').objectStore(Files).get(name));
+      const exists = dataFiles().includes(name);
+      if ((exists ? modified(name) : undefined) !== seen.get(name)) return;
+      if (record) {
+        FS.writeFile('/data/' + name, record.bytes);
+        noteAsSeen(name);
+        kept.add(name);
+      } else if (exists) {
+        seen.delete(name);
+        FS.unlink('/data/' + name);
+        kept.delete(name);
+      }
+    } catch (e) {
+      say('Could not read ' + name + ' from the browser\u2019s storage: ' + e);
+    }
+  }
+  if (channel) channel.onmessage = e => { if (e.data && typeof e.data.name === 'string') takeOthersSave(e.data.name); };
+
+  let storedAtStart = [];  // the kept files, read before the program starts
   window.Module = {
     canvas,
     print: text => console.log(text),
     printErr: text => console.warn(text),
     preRun: [() => {
-      FS.mkdir('/store');
-      FS.mount(IDBFS, {}, '/store');
       addRunDependency('store');
-      FS.syncfs(true, err => {
-        if (err) say('The browser\u2019s storage could not be read: ' + err);
+      (async () => {
+        try {
+          filesBase = await openFiles();
+          await migrate(filesBase);
+          storedAtStart = await readAll(filesBase);
+        } catch (e) {
+          filesBase = null;
+          say('The browser\u2019s storage could not be read: ' + e);
+        }
         removeRunDependency('store');
-      });
+      })();
     }],
     onRuntimeInitialized: () => {
       // The kept files over the data set, then what the program changes kept as well.
-      for (const name of FS.readdir('/store')) {
-        const path = '/store/' + name;
-        if (name === '.' || name === '..' || !FS.isFile(FS.stat(path).mode)) continue;
-        FS.writeFile('/data/' + name, FS.readFile(path));
+      for (const [name, bytes] of storedAtStart) {
+        FS.writeFile('/data/' + name, bytes);
+        kept.add(name);
       }
+      storedAtStart = [];
+      const heard = othersSaves;
+      othersSaves = null;
+      for (const name of heard) takeOthersSave(name);
       for (const name of dataFiles()) noteAsSeen(name);
       // A file closed, removed or renamed is looked at once the program's call is over, rather
       // than on a timer that would wake an idle page.
@@ -345,10 +463,12 @@
     recentScanBytes: () => programBytes(Module._nibRecentScanBytes) ?? [],
     upload,
     // True while the browser's storage is being brought up to date.
-    storing: () => storeSyncing || storeAgain,
+    storing: () => storing > 0,
     keepChanges: () => keepChanges(),
     readFile: path => Array.from(FS.readFile(path)),
-    listStore: () => FS.readdir('/store').filter(n => n !== '.' && n !== '..'),
+    listStore: () => [...kept],
+    // Keeps `bytes` as the file `name`, as a save of the program would; resolves once kept.
+    storeFile: (name, bytes) => keep(name, new Uint8Array(bytes)),
   };
 
   for (const src of ['data.js', program + '.js']) {
