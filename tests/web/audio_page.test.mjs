@@ -35,3 +35,33 @@ for (const { kind, noWorklet } of [{ kind: 'worklet', noWorklet: false },
     await page.close();
   });
 }
+
+// The audio graph reports four times a second for as long as the page plays: the page keeps the
+// last minute of reports and the totals of all. The reports are fed to the page's own handler
+// faster than the audio thread sends them.
+test('the sound keeps a minute of reports however long it plays', async () => {
+  const page = await browser.browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const Node = window.AudioWorkletNode;
+    window.AudioWorkletNode = class extends Node {
+      constructor(...args) { super(...args); window.testAudioNode = this; }
+    };
+  });
+  await page.goto(browser.base + 'nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  await page.keyboard.press('Enter');
+  await waitIn(page, 'the first report', () => window.nibblot.sound.reports.length >= 1);
+  const hours = 3, perSecond = 4;
+  const got = await page.evaluate(n => {
+    const sound = window.nibblot.sound;
+    const frames0 = sound.frames;
+    for (let i = 1; i <= n; ++i) {
+      window.testAudioNode.port.onmessage({ data: { squares: 0, frames: 12000, gaps: i } });
+    }
+    return { length: sound.reports.length, last: sound.reports.at(-1).gaps, frames: sound.frames - frames0 };
+  }, hours * 3600 * perSecond);
+  assert.ok(got.length >= 60 * perSecond && got.length <= 60 * perSecond + 1, `${got.length} reports kept`);
+  assert.equal(got.last, hours * 3600 * perSecond, 'the last report is the newest');
+  assert.ok(got.frames >= hours * 3600 * 48000, 'the totals count every report');
+  await page.close();
+});

@@ -46,8 +46,16 @@
   document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
 
   // ---- Sound: browsers let a page make sound only after the player's first key or click.
-  // The level played so far, and in quarter seconds, for the tests and measurements.
+  // The level played so far, and in quarter seconds, for the tests and measurements: the reports
+  // of the last minute only, since a page may play for hours; the totals count them all.
   const sound = { context: null, squares: 0, frames: 0, reports: [], started: false };
+  const ReportsKept = 60 * 4;
+  function noteReport(report) {
+    sound.squares += report.squares;
+    sound.frames += report.frames;
+    sound.reports.push(report);
+    if (sound.reports.length > ReportsKept) sound.reports.splice(0, sound.reports.length - ReportsKept);
+  }
   function renderAudio(count) {
     const out = new Float32Array(count);
     const ptr = Module._nibAudioRender ? Module._nibAudioRender(count) : 0;
@@ -71,9 +79,7 @@
           const chunk = renderAudio(e.data.need);
           node.port.postMessage(chunk, [chunk.buffer]);
         } else if (e.data.squares !== undefined) {
-          sound.squares += e.data.squares;
-          sound.frames += e.data.frames;
-          sound.reports.push(e.data);
+          noteReport(e.data);
         }
       };
       node.connect(ctx.destination);
@@ -90,9 +96,7 @@
         for (let i = 0; i < out.length; ++i) squares += out[i] * out[i];
         frames += out.length;
         if (frames >= ctx.sampleRate / 4) {
-          sound.squares += squares;
-          sound.frames += frames;
-          sound.reports.push({ squares, frames });
+          noteReport({ squares, frames });
           squares = frames = 0;
         }
       };
