@@ -161,13 +161,15 @@ test('Alt+Enter and the button take the picture full screen and back', async () 
   const shown = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
   const startup = await shown();
   const fullScreen = () => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
-  const altEnter = async () => {
+  const altWith = key => async () => {
     await page.keyboard.down('AltLeft');
-    await page.keyboard.press('Enter');
+    await page.keyboard.press(key);
     await page.keyboard.up('AltLeft');
   };
+  const altEnter = altWith('Enter');
   // The button is on the bar, which full screen hides: Alt+Enter leaves it either way.
-  const ways = [['Alt+Enter', altEnter], ['the button', () => page.click('#fullscreen')]];
+  const ways = [['Alt+Enter', altEnter], ['Alt+NumpadEnter', altWith('NumpadEnter')],
+                ['the button', () => page.click('#fullscreen')]];
   for (const [way, enter] of ways) {
     await enter();
     await waitIn(page, `full screen by ${way}`, () => document.fullscreenElement !== null);
@@ -185,6 +187,24 @@ test('Alt+Enter and the button take the picture full screen and back', async () 
     });
     await frameWhenDrawn(page, `the windowed picture by ${way}`);
   }
+
+  // Held, the key repeats: full screen is toggled once for the press, as in the window.
+  await page.evaluate(() => {
+    window.testToggles = 0;
+    for (const [proto, name] of [[Element.prototype, 'requestFullscreen'], [Document.prototype, 'exitFullscreen']]) {
+      const call = proto[name];
+      proto[name] = function (...args) { ++window.testToggles; return call.apply(this, args); };
+    }
+  });
+  await page.keyboard.down('AltLeft');
+  for (let i = 0; i < 4; ++i) await page.keyboard.down('Enter');  // the press, then repeats
+  await page.keyboard.up('Enter');
+  await page.keyboard.up('AltLeft');
+  await waitIn(page, 'full screen by a held Alt+Enter', () => document.fullscreenElement !== null);
+  assert.equal(await page.evaluate(() => window.testToggles), 1, 'toggled once for a held Alt+Enter');
+  await altEnter();
+  await waitIn(page, 'the window again after a held Alt+Enter', () => document.fullscreenElement === null);
+
   assert.equal(await page.evaluate(() => window.nibblot.blockedAt.length), 1, 'the start-up screen still waits');
   assert.equal(await shown(), startup);
   // Alt is the program's key; Enter's make (1c) and break (9c) codes never reach it.
