@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The keys as the programs get them from the page: each key position's set-1 make and break
-// bytes.
+// bytes, and the program's clock keeping the browser's pace after it waited for a key.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { start, waitIn, hexBytes } from './harness.mjs';
@@ -51,5 +51,38 @@ test('each key reaches the program as its make and break bytes', async () => {
     }
   }
   assert.deepEqual(wrong, []);
+  await page.close();
+});
+
+// The program's last wait before a key prompt ends late (the page was busy then): what was owed
+// is not paid after the key, all at once, but forgiven, as a program that waited for a key owes
+// nothing. So over the first half second after the key, the program's clock advances as the
+// browser's does.
+test('after a key wait the program keeps the browser\'s pace, without a burst', async () => {
+  const page = await browser.open('nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  // Enter leads to the level-number screen, whose first wait is for the next retrace: the page
+  // is kept busy meanwhile, so that the wait ends 60 ms late, right before the key wait.
+  await page.evaluate(() => {
+    const key = type => window.dispatchEvent(new KeyboardEvent(type, { code: 'Enter', bubbles: true }));
+    key('keydown');
+    key('keyup');
+    setTimeout(() => { for (const until = performance.now() + 60; performance.now() < until;); }, 0);
+  });
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  const drift = await page.evaluate(() => new Promise(resolve => {
+    const behind = () => performance.now() - window.nibblot.clockMs();
+    const before = behind();
+    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'Enter', bubbles: true }));
+    window.dispatchEvent(new KeyboardEvent('keyup', { code: 'Enter', bubbles: true }));
+    const from = performance.now();
+    const look = () => {
+      if (performance.now() < from + 500) { setTimeout(look, 10); return; }
+      resolve(before - behind());
+    };
+    look();
+  }));
+  // A clock in play lags the browser's by up to a retrace between the page's wakes.
+  assert.ok(drift < 35, `the program's clock gained ${drift.toFixed(1)} ms on the browser's`);
   await page.close();
 });

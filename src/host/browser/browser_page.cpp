@@ -119,4 +119,10 @@ EMSCRIPTEN_KEEPALIVE double nibRetraces() {
   nib::BrowserBackend* backend = nib::activeBrowserBackend();
   return backend ? static_cast<double>(backend->retracesCounted()) : 0;
 }
+
+// The program's clock in microseconds, for the page's tests of its pace against the browser's.
+EMSCRIPTEN_KEEPALIVE double nibClockMicros() {
+  nib::BrowserBackend* backend = nib::activeBrowserBackend();
+  return backend ? static_cast<double>(backend->now()) : 0;
+}
 }
