@@ -107,6 +107,33 @@ test('a load in one tab reads what the other saved, and its save keeps both edit
   }
 });
 
+test('one file saved by both tabs at once: both read the one kept next', async () => {
+  const browser = await start();
+  try {
+    const stock = original();
+    const a = await openEditor(browser);
+    const b = await openEditor(browser);
+    const load = [...naming(LevelFile), ...tap('F3')];
+    await Promise.all([typeSlowly(a, load), typeSlowly(b, load)]);
+    await Promise.all([typeSlowly(a, [...wallAt(2, 1), ...tap('F2')]),
+                       typeSlowly(b, [...wallAt(5, 3), ...tap('F2')])]);
+    const kept = await waitFound(browser, LevelFile, f => f.some((v, i) => v !== stock[i]));
+    const copy = page => page.evaluate(n => window.nibblot.readFile('/data/' + n).join(','), LevelFile);
+    const until = Date.now() + 20000;
+    let copies;
+    do {
+      copies = [await copy(a), await copy(b)];
+      if (copies.every(c => c === kept.join(','))) break;
+      await new Promise(r => setTimeout(r, 100));
+    } while (Date.now() < until);
+    assert.deepEqual(copies.map(c => c === kept.join(',')), [true, true], 'each tab\'s copy is the kept file');
+    // The file kept is not a third one: a new tab finds it again.
+    assert.deepEqual((await foundByANewTab(browser, [LevelFile]))[LevelFile], kept);
+  } finally {
+    await browser.stop();
+  }
+});
+
 // The older page kept its files as Emscripten's IDBFS does, in a database named after its mount
 // point: they are the files of the folder after the change, and a save afterwards is what the
 // next visit finds.

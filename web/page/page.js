@@ -185,6 +185,7 @@
 
   let filesBase = null;  // the open database; null where the browser gives none
   let storing = 0;       // writes of this tab not yet committed
+  const writing = new Map();  // name -> this tab's writes of it not yet committed
   const kept = new Set();  // the names this tab knows to be kept
   const channel = window.BroadcastChannel ? new BroadcastChannel('nibblot-files') : null;
   // One writer of a name at a time, across the tabs, so that a record and its notice go out in
@@ -195,12 +196,21 @@
   async function keep(name, bytes) {
     if (!filesBase) return;
     ++storing;
+    writing.set(name, (writing.get(name) || 0) + 1);
+    const written = () => {
+      const left = writing.get(name) - 1;
+      if (left) writing.set(name, left); else writing.delete(name);
+    };
     try {
       await oneAtATime(name, async () => {
-        const tx = filesBase.transaction(Files, 'readwrite');
-        if (bytes) tx.objectStore(Files).put({ bytes, time: Date.now() }, name);
-        else tx.objectStore(Files).delete(name);
-        await committed(tx);
+        try {
+          const tx = filesBase.transaction(Files, 'readwrite');
+          if (bytes) tx.objectStore(Files).put({ bytes, time: Date.now() }, name);
+          else tx.objectStore(Files).delete(name);
+          await committed(tx);
+        } finally {
+          written();
+        }
         if (bytes) kept.add(name); else kept.delete(name);
         if (channel) channel.postMessage({ name });
       });
@@ -238,24 +248,28 @@
   const noteAsSeen = name => seen.set(name, modified(name));
 
   // Another tab kept or removed `name`: this tab's copy becomes the stored one, unless this tab's
-  // program changed the file meanwhile (its change is kept next, and wins).
+  // program changed the file meanwhile (its change is kept after, and wins). Read in turn with
+  // the writes of that name, so that the copy is the last one stored.
   let othersSaves = new Set();  // heard of before the program's files were laid out; null after
   async function takeOthersSave(name) {
     if (!filesBase) return;
     if (othersSaves) { othersSaves.add(name); return; }
     try {
-      const record = await done(filesBase.transaction(Files, 'readonly').objectStore(Files).get(name));
-      const exists = dataFiles().includes(name);
-      if ((exists ? modified(name) : undefined) !== seen.get(name)) return;
-      if (record) {
-        FS.writeFile('/data/' + name, record.bytes);
-        noteAsSeen(name);
-        kept.add(name);
-      } else if (exists) {
-        seen.delete(name);
-        FS.unlink('/data/' + name);
-        kept.delete(name);
-      }
+      await oneAtATime(name, async () => {
+        if (writing.has(name)) return;
+        const record = await done(filesBase.transaction(Files, 'readonly').objectStore(Files).get(name));
+        const exists = dataFiles().includes(name);
+        if ((exists ? modified(name) : undefined) !== seen.get(name) || writing.has(name)) return;
+        if (record) {
+          FS.writeFile('/data/' + name, record.bytes);
+          noteAsSeen(name);
+          kept.add(name);
+        } else if (exists) {
+          seen.delete(name);
+          FS.unlink('/data/' + name);
+          kept.delete(name);
+        }
+      });
     } catch (e) {
       say('Could not read ' + name + ' from the browser\u2019s storage: ' + e);
     }
@@ -288,10 +302,10 @@
         kept.add(name);
       }
       storedAtStart = [];
+      for (const name of dataFiles()) noteAsSeen(name);
       const heard = othersSaves;
       othersSaves = null;
       for (const name of heard) takeOthersSave(name);
-      for (const name of dataFiles()) noteAsSeen(name);
       // A file closed, removed or renamed is looked at once the program's call is over, rather
       // than on a timer that would wake an idle page.
       let lookSoon = 0;
