@@ -196,7 +196,7 @@ constexpr HelpRow HelpRows[] = {
     {{Command::SaveMazeFile, None, None, None}, "save the maze on screen alone, as a maze file"},
     {{Command::Load, None, None, None}, "load a level file or a maze file"},
     {{Command::CopyMaze, Command::PasteMaze, None, None}, "copy the maze, paste it"},
-    {{Command::Preview, None, None, None}, "preview the level as the game draws it"},
+    {{Command::Preview, None, None, None}, "preview the level, always in world 1's look"},
     {{Command::TestPlay, None, None, None}, "play the level once; Esc or F12 ends it"},
     {{Command::Redraw, None, None, None}, "redraw the screen"},
     {{Command::Help, None, None, None}, "this help"},
