@@ -71,7 +71,7 @@ int runAutopilot(const std::vector<std::string>& args, std::ostream& out, std::o
     // in the table.
     if (!r.cleared) {
       notCleared.push_back("nibblot-autopilot: level " + std::to_string(n + 1) +
-                           " not cleared in " + std::to_string(*ticks) +
+                           " not cleared in " + std::to_string(r.ticks) +
                            " ticks: " + std::to_string(r.foodLeft) + " Food left, caught " +
                            std::to_string(r.caught) + " times\n");
     }

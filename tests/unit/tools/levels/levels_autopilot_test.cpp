@@ -100,7 +100,8 @@ TEST_F(AutopilotTool, ALevelNotClearedFailsTheRunAndSaysWhy) {
       {"one level not cleared",
        {path("walled.vel"), "3000"},
        1,
-       "nibblot-autopilot: level 3 not cleared in 3000 ticks: 1 Food left, caught 0 times\n"},
+       // The ticks played: the limit, and the one in which Esc gave up.
+       "nibblot-autopilot: level 3 not cleared in 3001 ticks: 1 Food left, caught 0 times\n"},
       {"no level file", {path("missing.vel")}, 1, ""},
       {"no arguments", {}, 2, "usage: nibblot-autopilot FILE [TICKS [SEED]]\n"},
       {"four arguments",
