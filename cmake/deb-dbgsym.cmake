@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Run by CPack after packing: its debug symbols package lists the files in md5sums by the build
 # folder's absolute paths, which match no installed file and differ from folder to folder. The
-# package is packed again with the paths as dpkg writes them, dated by SOURCE_DATE_EPOCH.
+# package is packed again with the paths as dpkg writes them, files 0644 and folders 0755
+# whatever the umask, dated by SOURCE_DATE_EPOCH.
 foreach(package ${CPACK_PACKAGE_FILES})
   if(NOT package MATCHES "-dbgsym_.*\\.ddeb$")
     continue()
@@ -16,6 +17,9 @@ foreach(package ${CPACK_PACKAGE_FILES})
     string(APPEND fixed "${line}\n")
   endforeach()
   file(WRITE ${tree}/DEBIAN/md5sums "${fixed}")
+  foreach(rule "-type;d;-exec;chmod;0755" "-type;f;-exec;chmod;0644")
+    execute_process(COMMAND find ${tree} ${rule} {} + COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
   if(DEFINED ENV{SOURCE_DATE_EPOCH})
     execute_process(COMMAND find ${tree} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
                     COMMAND_ERROR_IS_FATAL ANY)

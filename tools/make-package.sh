@@ -20,5 +20,6 @@ out=$(cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIB_TES
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DCMAKE_INSTALL_PREFIX=/usr 2>&1) || { echo "$out" >&2; exit 1; }
 cmake --build "$build" -j "$jobs"
-out=$(cd "$build" && cpack --config CPackConfig.cmake 2>&1) || { echo "$out" >&2; exit 1; }
+# CPack gives the members of the .deb the modes its umask leaves them.
+out=$(cd "$build" && umask 0022 && cpack --config CPackConfig.cmake 2>&1) || { echo "$out" >&2; exit 1; }
 ls "$build"/package/*.*deb

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # package_test.sh SOURCE WORK INSTALL_TESTS JOBS: the Debian package as make package builds it
 # (a player's build of its own in WORK), lintian finds no tag at all in it, packing it again
-# gives the same bytes, and once unpacked it plays like an installed tree.
+# under another umask gives the same bytes, and once unpacked it plays like an installed tree.
 set -euo pipefail
 source=$1
 build=$2
@@ -11,10 +11,19 @@ jobs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! bash "$source/tools/make-package.sh" "$source" "$build" "$jobs" >"$work/make.log" 2>&1; then
-  cat "$work/make.log"
-  exit 1
-fi
+# make_package UMASK
+make_package() {
+  if ! (
+    umask "$1"
+    bash "$source/tools/make-package.sh" "$source" "$build" "$jobs"
+  ) >"$work/make.log" 2>&1; then
+    cat "$work/make.log"
+    echo "make package failed at umask $1"
+    exit 1
+  fi
+}
+
+make_package 0022
 deb=$(echo "$build"/package/nibblot2_*.deb)
 [[ -f $deb ]] || { echo "no .deb made"; cat "$work/make.log"; exit 1; }
 cp "$deb" "$work/first.deb"
@@ -35,18 +44,17 @@ if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
   exit 1
 fi
 
+# Nothing changed: make package under a group-writable umask gives the same bytes.
+make_package 0002
+cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
+  { echo "make package at umask 0002 differs from umask 0022"; exit 1; }
+
 # Any tag fails, pedantic and informational ones too; the overridden ones say why in the package.
 rc=0
 report=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
   --tag-display-limit 0 "$deb" 2>&1) || rc=$?
 grep -v 'root privileges' <<<"$report" || true
 ((rc == 0)) || { echo "lintian reports tags"; exit 1; }
-
-# Nothing changed: a second make package gives the same bytes.
-bash "$source/tools/make-package.sh" "$source" "$build" "$jobs" >"$work/make.log" 2>&1 ||
-  { cat "$work/make.log"; exit 1; }
-cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
-  { echo "two runs of make package differ"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
 NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='Installed.*:Launcher.*:InstalledGame.PlaysIntoLevelOne*'
