@@ -2,15 +2,23 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package as a player's build: only what is installed, optimised, hardened,
 # stripped with the debug info in a package of its own, laid out as Debian keeps a game, and
-# dated by the last commit so that two runs give the same bytes. Usage: SOURCE BUILD [JOBS].
+# dated by the changelog's last entry (or an exported SOURCE_DATE_EPOCH) so that two runs give the
+# same bytes. Usage: SOURCE BUILD [JOBS].
 set -euo pipefail
 source=${1:?usage: make-package.sh SOURCE BUILD [JOBS]}
 build=${2:?usage: make-package.sh SOURCE BUILD [JOBS]}
 jobs=${3:-$(nproc)}
 
-# A tree without git history (a tarball) takes the changelog's date.
-SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
-  SOURCE_DATE_EPOCH=$(stat -c %Y "$source/dist/changelog")
+# The date of the release the package is, the same from a clone, a tarball or a checkout.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  if command -v dpkg-parsechangelog >/dev/null; then
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source/dist/changelog" -S Timestamp)
+  else
+    trailer=$(sed -n 's/^ -- .*>  //p;T;q' "$source/dist/changelog")
+    [[ -n $trailer ]] || { echo "dist/changelog has no trailer line with a date" >&2; exit 1; }
+    SOURCE_DATE_EPOCH=$(date -d "$trailer" +%s)
+  fi
+fi
 export SOURCE_DATE_EPOCH
 
 # Quiet unless it fails: then its whole output is shown. The test frameworks are hidden from

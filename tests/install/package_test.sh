@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # package_test.sh SOURCE WORK INSTALL_TESTS JOBS: the Debian package as make package builds it
 # (a player's build of its own in WORK), lintian finds no tag at all in it, packing it again
-# under another umask gives the same bytes, and once unpacked it plays like an installed tree.
+# under another umask and with SOURCE_DATE_EPOCH exported gives the same bytes, dated by the
+# changelog, and once unpacked it plays like an installed tree.
 set -euo pipefail
 source=$1
 build=$2
@@ -11,16 +12,28 @@ jobs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# make_package UMASK
+released=$(dpkg-parsechangelog -l "$source/dist/changelog" -S Timestamp)
+unset SOURCE_DATE_EPOCH
+
+# make_package UMASK [SOURCE_DATE_EPOCH]
 make_package() {
   if ! (
     umask "$1"
+    [[ -z ${2:-} ]] || export SOURCE_DATE_EPOCH=$2
     bash "$source/tools/make-package.sh" "$source" "$build" "$jobs"
   ) >"$work/make.log" 2>&1; then
     cat "$work/make.log"
     echo "make package failed at umask $1"
     exit 1
   fi
+}
+
+# dated PACKAGE EPOCH: every file in it is dated EPOCH.
+dated() {
+  local want odd
+  want=$(date -u -d "@$2" '+%F %T')
+  odd=$(dpkg-deb --fsys-tarfile "$1" | TZ=UTC tar -tv --full-time | grep -vF " $want ") || true
+  [[ -z $odd ]] || { echo "$(basename "$1") has files not dated $want:"; echo "$odd"; exit 1; }
 }
 
 make_package 0022
@@ -36,6 +49,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 ddeb=$(echo "$build"/package/nibblot2-dbgsym_*.ddeb)
 [[ -f $ddeb ]] || { echo "no debug symbols package"; exit 1; }
 cp "$ddeb" "$work/first.ddeb"
+dated "$deb" "$released"
+dated "$ddeb" "$released"
 # Its md5sums names the files as installed, as dpkg and debsums read them.
 sums=$(dpkg-deb -I "$ddeb" md5sums)
 if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
@@ -44,10 +59,11 @@ if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
   exit 1
 fi
 
-# Nothing changed: make package under a group-writable umask gives the same bytes.
-make_package 0002
+# Nothing changed: make package under a group-writable umask, with the release date exported,
+# gives the same bytes.
+make_package 0002 "$released"
 cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
-  { echo "make package at umask 0002 differs from umask 0022"; exit 1; }
+  { echo "make package at umask 0002 with SOURCE_DATE_EPOCH differs from umask 0022 without"; exit 1; }
 
 # Any tag fails, pedantic and informational ones too; the overridden ones say why in the package.
 rc=0
@@ -56,6 +72,11 @@ report=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic
 grep -v 'root privileges' <<<"$report" || true
 ((rc == 0)) || { echo "lintian reports tags"; exit 1; }
 
-dpkg-deb -x "$deb" "$work/root"
+# An exported SOURCE_DATE_EPOCH dates the package.
+make_package 0022 $((released + 86400))
+dated "$deb" $((released + 86400))
+dated "$ddeb" $((released + 86400))
+
+dpkg-deb -x "$work/first.deb" "$work/root"
 NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='Installed.*:Launcher.*:InstalledGame.PlaysIntoLevelOne*'
 bash "$(dirname "$0")/launcher_test.sh" "$work/root/usr" 20
