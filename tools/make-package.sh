@@ -3,7 +3,8 @@
 # Builds the Debian package as a player's build: only what is installed, optimised, hardened,
 # stripped with the debug info in a package of its own, laid out as Debian keeps a game, and
 # dated by the changelog's last entry (or an exported SOURCE_DATE_EPOCH) so that two runs give the
-# same bytes. Usage: SOURCE BUILD [JOBS].
+# same bytes. CXXFLAGS, CPPFLAGS and LDFLAGS from the environment (as dpkg-buildflags sets them)
+# come on top of the project's own hardening flags. Usage: SOURCE BUILD [JOBS].
 set -euo pipefail
 source=${1:?usage: make-package.sh SOURCE BUILD [JOBS]}
 build=${2:?usage: make-package.sh SOURCE BUILD [JOBS]}
@@ -26,7 +27,8 @@ export SOURCE_DATE_EPOCH
 out=$(cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIB_TESTS=OFF \
   -DNIB_WERROR=OFF -DNIB_SANITIZE= -DNIB_HARDENED=ON -DNIB_DEBIAN_LAYOUT=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-  -DCMAKE_INSTALL_PREFIX=/usr 2>&1) || { echo "$out" >&2; exit 1; }
+  -DCMAKE_INSTALL_PREFIX=/usr "-DCMAKE_CXX_FLAGS=${CPPFLAGS:-} ${CXXFLAGS:-}" \
+  "-DCMAKE_EXE_LINKER_FLAGS=${LDFLAGS:-}" 2>&1) || { echo "$out" >&2; exit 1; }
 cmake --build "$build" -j "$jobs"
 # CPack gives the members of the .deb the modes its umask leaves them.
 out=$(cd "$build" && umask 0022 && cpack --config CPackConfig.cmake 2>&1) || { echo "$out" >&2; exit 1; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # package_test.sh SOURCE WORK INSTALL_TESTS JOBS: the Debian package as make package builds it
-# (a player's build of its own in WORK), lintian finds no tag at all in it, packing it again
+# (a player's build of its own in WORK) with a builder's flags: they are in the programs, lintian finds no tag at all in it, packing it again
 # under another umask and with SOURCE_DATE_EPOCH exported gives the same bytes, dated by the
 # changelog, and once unpacked it plays like an installed tree.
 set -euo pipefail
@@ -13,6 +13,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 released=$(dpkg-parsechangelog -l "$source/dist/changelog" -S Timestamp)
+# A builder's flags as dpkg-buildflags gives them, with one more in each that shows in the programs.
+CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) -fstack-clash-protection"
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,origin"
+export CPPFLAGS CXXFLAGS LDFLAGS
 unset SOURCE_DATE_EPOCH
 
 # make_package UMASK [SOURCE_DATE_EPOCH]
@@ -59,6 +64,18 @@ if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
   exit 1
 fi
 
+# The builder's flags are in what is built.
+dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$ddeb" "$work/debug"
+for program in "$work"/root/usr/lib/games/nibblot2/* "$work"/root/usr/games/nibblot-*; do
+  [[ $(readelf -d "$program") == *ORIGIN* ]] || { echo "$program is linked without LDFLAGS"; exit 1; }
+done
+for debug in "$work"/debug/usr/lib/debug/.build-id/*/*.debug; do
+  producers=$(readelf --debug-dump=info --dwarf-depth=1 "$debug" 2>/dev/null | grep DW_AT_producer)
+  [[ $producers == *-fstack-clash-protection* ]] ||
+    { echo "$(basename "$debug"): the programs are compiled without CXXFLAGS"; exit 1; }
+done
+
 # Nothing changed: make package under a group-writable umask, with the release date exported,
 # gives the same bytes.
 make_package 0002 "$released"
@@ -77,6 +94,5 @@ make_package 0022 $((released + 86400))
 dated "$deb" $((released + 86400))
 dated "$ddeb" $((released + 86400))
 
-dpkg-deb -x "$work/first.deb" "$work/root"
 NIB_INSTALLED_ROOT="$work/root/usr" "$tests" --gtest_filter='Installed.*:Launcher.*:InstalledGame.PlaysIntoLevelOne*'
 bash "$(dirname "$0")/launcher_test.sh" "$work/root/usr" 20
