@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # package_test.sh SOURCE WORK INSTALL_TESTS JOBS: the Debian package as make package builds it
-# (a player's build of its own in WORK) with a builder's flags: they are in the programs, lintian finds no tag at all in it, packing it again
-# under another umask and with SOURCE_DATE_EPOCH exported gives the same bytes, dated by the
-# changelog, and once unpacked it plays like an installed tree.
+# (a player's build of its own in WORK) with a builder's flags: they are in the programs, lintian
+# finds no tag at all in it nor in its debug symbols package, packing it again under another umask
+# and with SOURCE_DATE_EPOCH exported gives the same bytes, dated by the changelog, and once
+# unpacked it plays like an installed tree.
 set -euo pipefail
 source=$1
 build=$2
@@ -56,13 +57,16 @@ ddeb=$(echo "$build"/package/nibblot2-dbgsym_*.ddeb)
 cp "$ddeb" "$work/first.ddeb"
 dated "$deb" "$released"
 dated "$ddeb" "$released"
-# Its md5sums names the files as installed, as dpkg and debsums read them.
+# The debug symbols package as dh_strip makes one: md5sums names the files as installed, as dpkg
+# and debsums read them; the files are data, their debug sections compressed.
 sums=$(dpkg-deb -I "$ddeb" md5sums)
 if grep -qv '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' <<<"$sums"; then
   echo "the debug symbols package lists files it does not install:"
   echo "$sums"
   exit 1
 fi
+odd=$(dpkg-deb -c "$ddeb" | awk '$1 ~ /^-/ && $1 != "-rw-r--r--"') || true
+[[ -z $odd ]] || { echo "debug files not 0644:"; echo "$odd"; exit 1; }
 
 # The builder's flags are in what is built.
 dpkg-deb -x "$deb" "$work/root"
@@ -74,6 +78,8 @@ for debug in "$work"/debug/usr/lib/debug/.build-id/*/*.debug; do
   producers=$(readelf --debug-dump=info --dwarf-depth=1 "$debug" 2>/dev/null | grep DW_AT_producer)
   [[ $producers == *-fstack-clash-protection* ]] ||
     { echo "$(basename "$debug"): the programs are compiled without CXXFLAGS"; exit 1; }
+  [[ $(readelf -SW "$debug" 2>/dev/null) =~ \.debug_info\ [^$'\n']*\ [A-Z]*C[A-Z]*\  ]] ||
+    { echo "$(basename "$debug") has its debug sections uncompressed"; exit 1; }
 done
 
 # Nothing changed: make package under a group-writable umask, with the release date exported,
@@ -85,7 +91,7 @@ cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
 # Any tag fails, pedantic and informational ones too; the overridden ones say why in the package.
 rc=0
 report=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-  --tag-display-limit 0 "$deb" 2>&1) || rc=$?
+  --tag-display-limit 0 "$deb" "$ddeb" 2>&1) || rc=$?
 grep -v 'root privileges' <<<"$report" || true
 ((rc == 0)) || { echo "lintian reports tags"; exit 1; }
 
