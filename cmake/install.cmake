@@ -15,7 +15,23 @@ endif()
 include(GNUInstallDirs)
 find_package(ZLIB REQUIRED)
 
-set(NIB_VERSION 1.0.0)
+# The version is the changelog's, as a Debian package's is; the metainfo's last release must be
+# the same one, or the package would carry two versions.
+set(NIB_CHANGELOG ${PROJECT_SOURCE_DIR}/dist/changelog)
+set(NIB_METAINFO_SOURCE ${PROJECT_SOURCE_DIR}/dist/org.nibblot2.nibblot2.metainfo.xml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${NIB_CHANGELOG} ${NIB_METAINFO_SOURCE})
+file(STRINGS ${NIB_CHANGELOG} NIB_CHANGELOG_HEAD LIMIT_COUNT 1)
+if(NOT NIB_CHANGELOG_HEAD MATCHES "^nibblot2 \\(([^)]+)\\)")
+  message(FATAL_ERROR "dist/changelog does not start with 'nibblot2 (VERSION)': "
+                      "${NIB_CHANGELOG_HEAD}")
+endif()
+set(NIB_VERSION ${CMAKE_MATCH_1})
+file(READ ${NIB_METAINFO_SOURCE} NIB_METAINFO)
+string(REGEX MATCH "<release version=\"([^\"]*)\"" NIB_METAINFO_RELEASE "${NIB_METAINFO}")
+if(NOT CMAKE_MATCH_1 STREQUAL NIB_VERSION)
+  message(FATAL_ERROR "dist/org.nibblot2.nibblot2.metainfo.xml's last release is "
+                      "'${CMAKE_MATCH_1}', dist/changelog's version is '${NIB_VERSION}'")
+endif()
 set(NIB_PACKAGE_MAINTAINER "Nibblot 2 developers <maintainers@nibblot2.example>"
     CACHE STRING "Maintainer named in the Debian package")
 set(NIB_APP_ID org.nibblot2.nibblot2)

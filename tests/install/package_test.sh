@@ -13,7 +13,9 @@ jobs=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-released=$(dpkg-parsechangelog -l "$source/dist/changelog" -S Timestamp)
+changelog=$source/dist/changelog
+version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+released=$(dpkg-parsechangelog -l "$changelog" -S Timestamp)
 # A builder's flags as dpkg-buildflags gives them, with one more in each that shows in the programs.
 CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) -fstack-clash-protection"
@@ -68,9 +70,19 @@ fi
 odd=$(dpkg-deb -c "$ddeb" | awk '$1 ~ /^-/ && $1 != "-rw-r--r--"') || true
 [[ -z $odd ]] || { echo "debug files not 0644:"; echo "$odd"; exit 1; }
 
-# The builder's flags are in what is built.
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$ddeb" "$work/debug"
+# The changelog's version is the package's and the metainfo's last release.
+for package in "$deb" "$ddeb"; do
+  got=$(dpkg-deb -f "$package" Version)
+  [[ $got == "$version" ]] ||
+    { echo "$(basename "$package") is version $got, dist/changelog says $version"; exit 1; }
+done
+metainfo=$(grep -o -m1 '<release version="[^"]*"' "$work/root/usr/share/metainfo/"*.metainfo.xml)
+[[ $metainfo == "<release version=\"$version\"" ]] ||
+  { echo "the metainfo's last release is ${metainfo#* }, dist/changelog says $version"; exit 1; }
+
+# The builder's flags are in what is built.
 for program in "$work"/root/usr/lib/games/nibblot2/* "$work"/root/usr/games/nibblot-*; do
   [[ $(readelf -d "$program") == *ORIGIN* ]] || { echo "$program is linked without LDFLAGS"; exit 1; }
 done
