@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # package_test.sh SOURCE WORK INSTALL_TESTS JOBS: the Debian package as make package builds it
 # (a player's build of its own in WORK) with a builder's flags: they are in the programs, lintian
-# finds no tag at all in it nor in its debug symbols package, packing it again under another umask
-# and with SOURCE_DATE_EPOCH exported gives the same bytes, dated by the changelog, and once
-# unpacked it plays like an installed tree.
+# finds no tag at all in it, in its debug symbols package nor in a source package around
+# dist/copyright, packing it again under another umask and with SOURCE_DATE_EPOCH exported gives
+# the same bytes, dated by the changelog, and once unpacked it plays like an installed tree.
 set -euo pipefail
 source=$1
 build=$2
@@ -100,10 +100,45 @@ make_package 0002 "$released"
 cmp "$deb" "$work/first.deb" && cmp "$ddeb" "$work/first.ddeb" ||
   { echo "make package at umask 0002 with SOURCE_DATE_EPOCH differs from umask 0022 without"; exit 1; }
 
+# A source package whose copyright is dist/copyright, around the files it names.
+probe=$work/probe/nibblot2-$version
+mkdir -p "$probe/debian/source"
+if git -C "$source" rev-parse --show-toplevel >/dev/null 2>&1; then
+  (cd "$source" && git ls-files -z |
+    tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$probe"
+else
+  tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$probe"
+fi
+cp "$changelog" "$probe/debian/changelog"
+cp "$source/dist/copyright" "$probe/debian/copyright"
+echo "3.0 (native)" >"$probe/debian/source/format"
+printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$probe/debian/rules"
+chmod 0755 "$probe/debian/rules"
+maintainer=$(dpkg-parsechangelog -l "$changelog" -S Maintainer)
+cat >"$probe/debian/control" <<EOF
+Source: nibblot2
+Section: games
+Priority: optional
+Maintainer: $maintainer
+Build-Depends: debhelper-compat (= 13), cmake, pkgconf, libsdl2-dev, libadplug-dev, libx11-dev,
+ zlib1g-dev, console-setup-linux, unifont
+Standards-Version: 4.6.2
+Homepage: https://nibblot2.example/
+Rules-Requires-Root: no
+
+Package: nibblot2
+Architecture: any
+Depends: \${shlibs:Depends}, \${misc:Depends}
+Description: $(dpkg-deb -f "$deb" Description | head -1)
+$(dpkg-deb -f "$deb" Description | tail -n +2)
+EOF
+(cd "$work/probe" && dpkg-source -b "nibblot2-$version" >/dev/null)
+dsc=$(echo "$work"/probe/nibblot2_*.dsc)
+
 # Any tag fails, pedantic and informational ones too; the overridden ones say why in the package.
 rc=0
 report=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-  --tag-display-limit 0 "$deb" "$ddeb" 2>&1) || rc=$?
+  --tag-display-limit 0 "$deb" "$ddeb" "$dsc" 2>&1) || rc=$?
 grep -v 'root privileges' <<<"$report" || true
 ((rc == 0)) || { echo "lintian reports tags"; exit 1; }
 
