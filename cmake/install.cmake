@@ -57,7 +57,8 @@ add_custom_command(
   VERBATIM)
 
 # Manual pages and the changelog go in compressed, as Debian wants them.
-set(NIB_PAGES nibblotgame leveledit nibblot-levels nibblot-autopilot nibblot2 nibblot2-editor)
+# The editor's launcher shares the game launcher's page, through a link as man finds it.
+set(NIB_PAGES nibblotgame leveledit nibblot-levels nibblot-autopilot nibblot2)
 # The pages name the installed paths as this build installs them.
 set(NIB_DATA_FULL ${CMAKE_INSTALL_FULL_DATADIR}/nibblot2)
 set(NIB_DOC_FULL ${CMAKE_INSTALL_FULL_DOCDIR})
@@ -121,7 +122,9 @@ install(FILES ${NIB_DIST}/${NIB_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(DIRECTORY ${NIB_STAGE}/icons/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor
         PATTERN ".made" EXCLUDE)
-foreach(page ${NIB_PAGES})
+file(MAKE_DIRECTORY ${NIB_STAGE}/man)
+file(CREATE_LINK nibblot2.6.gz ${NIB_STAGE}/man/nibblot2-editor.6.gz SYMBOLIC)
+foreach(page ${NIB_PAGES} nibblot2-editor)
   install(FILES ${NIB_STAGE}/man/${page}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endforeach()
 install(FILES ${NIB_DIST}/copyright ${NIB_STAGE}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -81,6 +81,9 @@ done
 metainfo=$(grep -o -m1 '<release version="[^"]*"' "$work/root/usr/share/metainfo/"*.metainfo.xml)
 [[ $metainfo == "<release version=\"$version\"" ]] ||
   { echo "the metainfo's last release is ${metainfo#* }, dist/changelog says $version"; exit 1; }
+alias=$work/root/usr/share/man/man6/nibblot2-editor.6.gz
+[[ -L $alias && $(readlink "$alias") == nibblot2.6.gz ]] ||
+  { echo "the editor launcher's page is no link to nibblot2.6.gz"; exit 1; }
 
 # The builder's flags are in what is built.
 for program in "$work"/root/usr/lib/games/nibblot2/* "$work"/root/usr/games/nibblot-*; do
