@@ -87,7 +87,7 @@ install: setup
 	  -DNIB_WERROR=OFF -DNIB_SANITIZE= -DNIB_HARDENED=ON -DCMAKE_INSTALL_PREFIX="$(PREFIX)" 2>&1) || \
 	  { echo "$$out" >&2; exit 1; }
 	@cmake --build $(INSTALL_BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip
+	@DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip
 
 uninstall:
 	@cmake -DMANIFEST=$(INSTALL_BUILD)/install_manifest.txt -DDESTDIR="$(DESTDIR)" -P cmake/uninstall.cmake
