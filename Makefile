@@ -98,7 +98,7 @@ package: setup
 # The page is built by emscripten into a folder of its own, on the native build's data set.
 WEB_BUILD ?= $(BUILD)-web
 web-build: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font
+	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font install_files
 	@bash tools/web/build.sh $(BUILD) $(WEB_BUILD) $(JOBS)
 
 web: web-build

@@ -65,6 +65,10 @@ export async function start() {
       const errors = [];
       page.on('pageerror', e => errors.push(String(e)));
       page.errors = errors;
+      // What the page asked its server for and did not get (a missing icon, a file of the set).
+      page.missing = [];
+      page.on('response', r => { if (r.status() >= 400) page.missing.push(r.status() + ' ' + r.url()); });
+      page.on('requestfailed', r => page.missing.push('failed ' + r.url()));
       await page.goto(base + name);
       return page;
     },

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What a page asks for when it loads.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { start, waitIn } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await start(); });
+after(async () => { await browser.stop(); });
+
+test('each page loads everything it asks for, its icon too', async () => {
+  for (const name of ['nibblot.html', 'leveledit.html']) {
+    const page = await browser.open(name);
+    await waitIn(page, name + ' running', () => window.nibblot.ready && window.nibblot.firstFrameAt > 0);
+    const icon = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="icon"]');
+      return link ? (await fetch(link.href)).status : 0;
+    });
+    assert.equal(icon, 200, name + ' names an icon it has');
+    assert.deepEqual(page.missing, [], name);
+    await page.close();
+  }
+});
