@@ -106,7 +106,7 @@ web: web-build
 
 web-dist: web-build
 	@rm -rf $(WEB_BUILD)/dist && cp -r $(WEB_BUILD)/page $(WEB_BUILD)/dist
-	@echo "The page's static files: $(WEB_BUILD)/dist (open nibblot.html or leveledit.html)"
+	@echo "The page's static files: $(WEB_BUILD)/dist. Serve the folder over HTTP (python3 -m http.server -d $(WEB_BUILD)/dist, or any web server) and open nibblot.html or leveledit.html there: opened from disk, a browser will not load it."
 
 clean:
 	rm -rf build build-*

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What a page asks for when it loads.
+// What a page asks for when it loads, and what it says when it cannot load at all.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { start, waitIn } from './harness.mjs';
+import path from 'node:path';
+import { start, waitIn, pageFolder } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await start(); });
@@ -20,4 +21,12 @@ test('each page loads everything it asks for, its icon too', async () => {
     assert.deepEqual(page.missing, [], name);
     await page.close();
   }
+});
+
+test('opened from disk, a page says how to serve it instead of loading for ever', async () => {
+  const page = await browser.browser.newPage();
+  await page.goto('file://' + path.resolve(pageFolder, 'nibblot.html'));
+  const said = await page.evaluate(() => document.getElementById('status').textContent);
+  assert.match(said, /^Opened from disk, the page cannot load the game: serve its folder over HTTP/);
+  await page.close();
 });

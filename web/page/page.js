@@ -16,6 +16,14 @@
     return;
   }
 
+  // Opened from disk, the browser keeps the program's own files from the page, and it would
+  // wait at "Loading" for ever.
+  if (location.protocol === 'file:') {
+    say('Opened from disk, the page cannot load the game: serve its folder over HTTP ' +
+        '(make web, or python3 -m http.server in the folder) and open it from there.');
+    return;
+  }
+
   // The canvas fills what the bar leaves of the window, at the screen's own pixel size.
   const context = canvas.getContext('2d', { alpha: false });
   function fitCanvas() {
