@@ -109,6 +109,9 @@ test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', as
   await waitIn(page, 'the closing band', () => window.nibblot.sourceFrame().w === 720, undefined, 30000);
   await new Promise(r => setTimeout(r, 500));
   assert.equal(await page.evaluate(() => window.nibblot.ended), null, 'the band is held');
+  // Nothing on the band says that a key ends it; the status line does.
+  assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+               'The game has stopped: press a key to close.');
   await page.keyboard.press('Space');
   const ended = await waitIn(page, 'the end', () => window.nibblot.ended);
   assert.equal((await ended.jsonValue()).code, 0);

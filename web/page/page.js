@@ -342,6 +342,10 @@
       toggleFullScreen,
       // The program waits for a key with nothing else to do: when, for the tests' timings.
       blocked() { nibblot.blockedAt.push(performance.now()); },
+      // The last screen waits for a key, and nothing on it says so.
+      held(on) {
+        if (on) say((program === 'leveledit' ? 'The editor' : 'The game') + ' has stopped: press a key to close.');
+      },
       ended(code, error, text) {
         nibblot.ended = { code, error, text };
         say(error ? error : (program === 'leveledit' ? 'The editor has ended.' : 'The game has ended.') +

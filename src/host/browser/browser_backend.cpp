@@ -37,10 +37,15 @@ EM_ASYNC_JS(void, nibYield, (double ms), {
 });
 
 EM_JS(void, nibNoteBlocked, (), { Module.nibPage.blocked(); });
+EM_JS(void, nibNoteHeld, (int held), { Module.nibPage.held(held); });
 EM_JS(int, nibCanvasWidth, (), { return Module.nibPage.canvasWidth(); });
 EM_JS(int, nibCanvasHeight, (), { return Module.nibPage.canvasHeight(); });
 EM_JS(void, nibBlit, (const void* pixels, int w, int h, int y0, int y1),
       { Module.nibPage.blit(pixels, w, h, y0, y1); });
+
+void BrowserBackend::holdingLastScreen(bool held) {
+  nibNoteHeld(held ? 1 : 0);
+}
 
 BrowserBackend* activeBrowserBackend() {
   return active;

@@ -31,6 +31,7 @@ class BrowserBackend final : public Backend {
   bool quitRequested() override { return false; }  // a tab closes with the program in it
   AudioMixer* audio() override { return &mixer_; }
   std::uint32_t timeOfDay() override;
+  void holdingLastScreen(bool held) override;
 
   // The page's side.
   void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);
