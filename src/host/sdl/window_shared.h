@@ -33,8 +33,9 @@ inline double threadCpuMicros() {
 struct WindowShared {
   std::uint64_t base = 0;  // CLOCK_MONOTONIC at start, microseconds: time 0 of the machine
   std::mutex mutex;
-  std::condition_variable input;    // key bytes arrived, or quit
-  std::condition_variable picture;  // a frame was published, the window changed, or done
+  std::condition_variable input;  // key bytes arrived, or quit
+  // A frame was published, the window changed, or the render thread is ready or to stop.
+  std::condition_variable picture;
   std::vector<std::uint8_t> keyBytes;
   ShownFrame frame;
   std::uint64_t frameSequence = 0;
