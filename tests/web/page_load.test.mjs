@@ -23,6 +23,25 @@ test('each page loads everything it asks for, its icon too', async () => {
   }
 });
 
+test('the picture does not move when the words in the bar change', async () => {
+  for (const name of ['nibblot.html', 'leveledit.html']) {
+    const page = await browser.open(name, { viewport: { width: 1280, height: 768 } });
+    await waitIn(page, name + ' running', () => window.nibblot.ready);
+    const canvasWith = (sound, status) => page.evaluate(async (soundText, statusText) => {
+      document.getElementById('sound').textContent = soundText;
+      document.getElementById('status').textContent = statusText;
+      await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height];
+    }, sound, status);
+    const before = await canvasWith('Sound starts at your first key or click', 'Loading\u2026');
+    const after = await canvasWith('Sound on', 'Runtime error 2 at 0000:0000: open NIBBLOT.VEL: ' +
+                                   'No such file or directory, and a good many more words besides');
+    assert.deepEqual(after, before, name);
+    await page.close();
+  }
+});
+
 test('opened from disk, a page says how to serve it instead of loading for ever', async () => {
   const page = await browser.browser.newPage();
   await page.goto('file://' + path.resolve(pageFolder, 'nibblot.html'));

@@ -8,7 +8,9 @@
   const program = body.dataset.program;
   const canvas = document.getElementById('screen');
   const status = document.getElementById('status');
-  const say = text => { status.textContent = text; };
+  const say = text => { status.textContent = text; status.title = text; };
+  const keysNote = document.getElementById('keys');
+  if (keysNote) keysNote.title = keysNote.textContent;
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say('This browser cannot run WebAssembly, which the game needs. ' +
