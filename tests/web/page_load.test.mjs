@@ -42,6 +42,22 @@ test('the picture does not move when the words in the bar change', async () => {
   }
 });
 
+test('the free memory reported is what the page\'s heap can still give', async () => {
+  const page = await browser.open('nibblot.html');
+  await waitIn(page, 'the game running', () => window.nibblot.ready);
+  const [before, taken, given] = await page.evaluate(() => {
+    const before = window.nibblot.availableMemory();
+    const block = Module._malloc(64 << 20);
+    const taken = window.nibblot.availableMemory();
+    Module._free(block);
+    return [before, taken, window.nibblot.availableMemory()];
+  });
+  assert.ok(before > 0 && before < 2 ** 31, `${before} bytes`);
+  assert.ok(before - taken >= 64 << 20, `64 MiB taken: ${before} then ${taken}`);
+  assert.equal(given, before, 'and given back');
+  await page.close();
+});
+
 test('opened from disk, a page says how to serve it instead of loading for ever', async () => {
   const page = await browser.browser.newPage();
   await page.goto('file://' + path.resolve(pageFolder, 'nibblot.html'));

@@ -484,6 +484,7 @@
     retraces: () => (Module._nibRetraces ? Module._nibRetraces() : 0),
     ticks: () => (Module._nibTicksRun ? Module._nibTicksRun() : 0),
     clockMs: () => (Module._nibClockMicros ? Module._nibClockMicros() / 1000 : 0),
+    availableMemory: () => (Module._nibAvailableMemory ? Module._nibAvailableMemory() : 0),
     sourceFrame() {
       const sizes = Module._malloc(8);
       const ptr = Module._nibSourceFrame(sizes, sizes + 4);

@@ -12,6 +12,7 @@
 
 #include "host/browser/browser_backend.h"
 #include "host/text_dump.h"
+#include "machine/system_memory.h"
 
 namespace nib {
 
@@ -118,6 +119,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* nibRecentScanBytes(int* size) {
 EMSCRIPTEN_KEEPALIVE double nibRetraces() {
   nib::BrowserBackend* backend = nib::activeBrowserBackend();
   return backend ? static_cast<double>(backend->retracesCounted()) : 0;
+}
+
+// What the start-up screen reports as free memory, for the page's tests.
+EMSCRIPTEN_KEEPALIVE double nibAvailableMemory() {
+  return static_cast<double>(nib::availableSystemMemory());
 }
 
 // The program's clock in microseconds, for the page's tests of its pace against the browser's.
