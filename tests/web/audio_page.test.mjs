@@ -65,3 +65,20 @@ test('the sound keeps a minute of reports however long it plays', async () => {
   assert.ok(got.frames >= hours * 3600 * 48000, 'the totals count every report');
   await page.close();
 });
+
+test('under the browser\'s own autoplay rule the sound starts at the first key', async () => {
+  const strict = await start({ browsersAutoplayRule: true });
+  try {
+    const page = await strict.open('nibblot.html');
+    await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+    assert.equal(await page.evaluate(() => window.nibblot.sound.started), false, 'no sound before a key');
+    assert.equal(await page.evaluate(() => document.getElementById('sound').textContent),
+                 'Sound starts at your first key or click');
+    await page.keyboard.press('Enter');
+    await waitIn(page, 'the first sound report', () => window.nibblot.sound.reports.length >= 1);
+    assert.equal(await page.evaluate(() => document.getElementById('sound').textContent), 'Sound on');
+    await page.close();
+  } finally {
+    await strict.stop();
+  }
+});

@@ -16,7 +16,9 @@ const puppeteer = createRequire(path.join(modules, 'x.js'))('puppeteer-core');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
 // A browser with a profile of its own (its own storage), and the page's server.
-export async function start() {
+// With `browsersAutoplayRule`, Chromium keeps its own rule that sound starts only at a user's
+// gesture; the other tests switch it off, so that a page test need not press a key first.
+export async function start({ browsersAutoplayRule = false } = {}) {
   if (!pageFolder) throw new Error('NIB_WEB_PAGE names no page folder');
   const server = await serve(pageFolder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-web-'));
@@ -24,7 +26,8 @@ export async function start() {
     executablePath: chromium,
     headless: true,
     userDataDir: profile,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required',
+    args: ['--no-sandbox',
+           ...(browsersAutoplayRule ? [] : ['--autoplay-policy=no-user-gesture-required']),
            '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
            '--mute-audio'],
   });
