@@ -356,10 +356,19 @@
     },
   };
 
-  // ---- Gamepads, as in the window: the D-pad and the left stick are the arrows, A is Space,
-  // Start is P, Back is Esc, with the keyboard's typematic repeat (500 ms, then 10.9 a second).
-  const Up = 0x52, Down = 0x51, Left = 0x50, Right = 0x4f, Space = 0x2c, KeyP = 0x13, Esc = 0x29;
-  const buttonKeys = { 0: Space, 9: KeyP, 8: Esc, 12: Up, 13: Down, 14: Left, 15: Right };
+  // ---- Gamepads, as in the window: each button types the key the program's own table gives it
+  // (the left stick is the D-pad), with the keyboard's typematic repeat (500 ms, then 10.9 a
+  // second).
+  let buttonKeys = null;  // the standard layout's button number -> the usage it types
+  let Up, Down, Left, Right;
+  function learnButtons() {
+    buttonKeys = {};
+    for (let button = 0; button < 17; ++button) {
+      const usage = Module._nibPadButtonKey(button);
+      if (usage) buttonKeys[button] = usage;
+    }
+    [Up, Down, Left, Right] = [12, 13, 14, 15].map(b => buttonKeys[b]);
+  }
   const StickPress = 16000 / 32767, StickRelease = 12000 / 32767;
   const held = new Map();  // "pad/control" -> the usage it holds
   const pads = {
@@ -387,6 +396,10 @@
     if (pads.repeating === usage) pads.repeating = 0;
   }
   function pollPads() {
+    if (!buttonKeys) {
+      if (!nibblot.ready) return;  // the program is still loading
+      learnButtons();
+    }
     const list = navigator.getGamepads ? navigator.getGamepads() : [];
     const seen = new Set();
     for (const pad of list) {

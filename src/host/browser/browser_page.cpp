@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/browser/browser_backend.h"
+#include "host/pad_buttons.h"
 #include "host/text_dump.h"
 #include "machine/system_memory.h"
 
@@ -76,6 +77,30 @@ EMSCRIPTEN_KEEPALIVE void nibPadKey(int usage, int down, int repeat) {
   if (!backend) return;
   backend->padKeyEvent(static_cast<std::uint16_t>(usage), down != 0, repeat != 0);
   nib::nibWakeProgram();
+}
+
+// The key a pad's button types, by its number in the browser's standard gamepad layout; 0 for a
+// button that types nothing.
+EMSCRIPTEN_KEEPALIVE int nibPadButtonKey(int standardButton) {
+  using nib::PadButton;
+  switch (standardButton) {
+    case 0:
+      return nib::padButtonKey(PadButton::A);
+    case 8:
+      return nib::padButtonKey(PadButton::Back);
+    case 9:
+      return nib::padButtonKey(PadButton::Start);
+    case 12:
+      return nib::padButtonKey(PadButton::DpadUp);
+    case 13:
+      return nib::padButtonKey(PadButton::DpadDown);
+    case 14:
+      return nib::padButtonKey(PadButton::DpadLeft);
+    case 15:
+      return nib::padButtonKey(PadButton::DpadRight);
+    default:
+      return 0;
+  }
 }
 
 // The next `count` frames of the mix, signed 16-bit mono at the mixer's rate; null when no
