@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/picture_layout.h"
+#include "host/sdl/frame_schedule.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_backend.h"
 
@@ -224,43 +225,28 @@ void GlRenderThread::run(bool& ok, bool& ready) {
   }
   {
     GlPresenter presenter(gl, window_);
-    ShownFrame frame;
-    std::uint64_t seenFrame = 0, seenWindow = ~0ull, drawnPhase = ~0ull;
-    bool haveFrame = false;
+    FrameSchedule schedule;
     constexpr int Settle = 10, Sample = 70;
     int measured = 0;
     double measuredCost = 0;
     std::unique_lock lock(shared_.mutex);
     while (!stopping_) {
-      const bool newFrame = shared_.frameSequence != seenFrame;
-      const bool newWindow = shared_.windowSequence != seenWindow;
-      const std::uint64_t period = haveFrame ? blinkPeriod(frame) : 0;
-      const std::uint64_t retraces = shared_.retraces();
-      const bool newPhase = period != 0 && retraces / period != drawnPhase;
-      if (!newFrame && !(haveFrame && (newWindow || newPhase))) {
-        if (period != 0) {
-          const std::uint64_t next = retraceStart((retraces / period + 1) * period) + shared_.base;
-          const std::uint64_t now = monotonicMicros();
-          shared_.picture.wait_for(lock, std::chrono::microseconds(next > now ? next - now : 0));
+      const FrameSchedule::Turn turn = schedule.next(shared_, shared_.retraces());
+      if (!turn.draw) {
+        if (const std::uint64_t blink = schedule.nextBlinkAt(turn.retraces); blink != 0) {
+          const std::uint64_t at = shared_.base + blink, now = monotonicMicros();
+          shared_.picture.wait_for(lock, std::chrono::microseconds(at > now ? at - now : 0));
         } else {
           shared_.picture.wait(lock);
         }
         continue;
       }
-      if (newFrame) {
-        frame = shared_.frame;
-        seenFrame = shared_.frameSequence;
-        haveFrame = true;
-      }
-      seenWindow = shared_.windowSequence;
-      const int outW = shared_.outputW, outH = shared_.outputH;
       lock.unlock();
       const double c0 = threadCpuMicros();
-      presenter.draw(frame, retraces, newWindow, outW, outH);
+      presenter.draw(schedule.frame(), turn.retraces, turn.windowChanged, turn.outW, turn.outH);
       const double cost = threadCpuMicros() - c0;
-      observer_.onPresent(seenFrame, cost, monotonicMicros());
-      const std::uint64_t drawnPeriod = blinkPeriod(frame);
-      drawnPhase = drawnPeriod != 0 ? retraces / drawnPeriod : 0;
+      observer_.onPresent(schedule.frameSequence(), cost, monotonicMicros());
+      schedule.drawn(turn.retraces);
       lock.lock();
       // Seventy presents (a second of play), past the first few that set things up, tell
       // whether drawing on the CPU would be cheaper.

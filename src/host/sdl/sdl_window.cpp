@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/key_table.h"
+#include "host/sdl/frame_schedule.h"
 #include "host/sdl/presenter_choice.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_backend.h"
@@ -114,7 +115,7 @@ class Window {
           std::fputs("Cannot present frames any more: the window has no surface\n", stderr);
           requestQuit();
         }
-        seenFrame_ = 0;  // the first frame after the change is drawn in full
+        schedule_.drawAgain();  // the first frame after the change is drawn in full
       }
       if (drawsHere()) drawHere();
       if (shared_.lastScreenHeld != titleSaysHeld_) {
@@ -189,40 +190,27 @@ class Window {
 
   // Without a render thread: wake for the next blink change, if anything blinks.
   int fallbackTimeout() const {
-    const std::uint64_t period = haveFrame_ ? blinkPeriod(shown_) : 0;
-    if (period == 0) return 250;
-    const std::uint64_t t = monotonicMicros() - shared_.base;
-    const std::uint64_t next = retraceStart((retraceIndex(t) / period + 1) * period);
-    return static_cast<int>((next - t) / 1000 + 1);
+    const std::uint64_t blink = schedule_.nextBlinkAt(shared_.retraces());
+    if (blink == 0) return 250;
+    const std::uint64_t at = shared_.base + blink, now = monotonicMicros();
+    return static_cast<int>((at > now ? at - now : 0) / 1000 + 1);
   }
 
   void drawHere() {
     shared_.wakePending = false;
-    bool dirty = false, windowChanged = false;
-    int outW = 0, outH = 0;
+    FrameSchedule::Turn turn;
     {
       std::lock_guard lock(shared_.mutex);
-      if (shared_.frameSequence != seenFrame_) {
-        seenFrame_ = shared_.frameSequence;
-        shown_ = shared_.frame;
-        haveFrame_ = dirty = true;
-      }
-      if (shared_.windowSequence != seenWindow_) {
-        seenWindow_ = shared_.windowSequence;
-        dirty = windowChanged = true;
-      }
-      outW = shared_.outputW;
-      outH = shared_.outputH;
+      turn = schedule_.next(shared_, shared_.retraces());
     }
-    if (!haveFrame_) return;
-    const std::uint64_t retraces = shared_.retraces();
-    const std::uint64_t period = blinkPeriod(shown_);
-    if (period != 0 && retraces / period != drawnPhase_) dirty = true;
-    if (!dirty) return;
+    if (!turn.draw) return;
     const double c0 = threadCpuMicros();
-    const bool presented = presenting_.here->draw(shown_, retraces, windowChanged, outW, outH);
-    if (presented) observer_.onPresent(seenFrame_, threadCpuMicros() - c0, monotonicMicros());
-    drawnPhase_ = period != 0 ? retraces / period : 0;
+    const bool presented = presenting_.here->draw(schedule_.frame(), turn.retraces,
+                                                  turn.windowChanged, turn.outW, turn.outH);
+    if (presented) {
+      observer_.onPresent(schedule_.frameSequence(), threadCpuMicros() - c0, monotonicMicros());
+    }
+    schedule_.drawn(turn.retraces);
   }
 
   bool drawsHere() const { return presenting_.here != nullptr; }
@@ -232,9 +220,7 @@ class Window {
   std::string title_;
   bool titleSaysHeld_ = false;
   FullScreenToggle fullScreen_;
-  ShownFrame shown_;
-  bool haveFrame_ = false;
-  std::uint64_t seenFrame_ = 0, seenWindow_ = ~0ull, drawnPhase_ = ~0ull;
+  FrameSchedule schedule_;
   SDL_Scancode swallowedEnter_ = SDL_SCANCODE_UNKNOWN;
   Gamepads gamepads_;
   PresentingWindow presenting_;  // last: the presenters and the window go before the pads
