@@ -1,36 +1,47 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Program-wide state as a build fact: lists the mutable objects with static storage that the
-# libraries define (from their symbols: data and bss, not read-only data) and checks each against
-# the table of resets. Names each object missing from the table, each row that names no object,
-# and each reset that the reset lists never call; exits 1 on any. Usage: ROOT TABLE LIBRARY...
+# libraries and object files define (from their symbols: data and bss, not read-only data) and
+# checks each against the table of resets. Names each object missing from the table, each row
+# that names no object, and each reset that the reset lists never call; exits 1 on any.
+# Usage: ROOT TABLE LIBRARY_OR_OBJECT...
 set -euo pipefail
-root=${1:?usage: check-state.sh ROOT TABLE LIBRARY...}
-table=${2:?usage: check-state.sh ROOT TABLE LIBRARY...}
+usage="usage: check-state.sh ROOT TABLE LIBRARY_OR_OBJECT..."
+root=${1:?$usage}
+table=${2:?$usage}
 shift 2
-(($# > 0)) || { echo "usage: check-state.sh ROOT TABLE LIBRARY..." >&2; exit 2; }
+(($# > 0)) || { echo "$usage" >&2; exit 2; }
 # Where every reset is called from, below the programs and for the whole program.
 resetLists=(src/world/core_state.cpp tests/unit/program_state.h)
 
 # "file<TAB>object" for each object: nib:: and anonymous namespaces dropped, parameter lists
-# emptied, so that a function's static reads function()::name.
+# emptied, so that a function's static reads function()::name. An inline variable of a header is
+# defined in every file that uses it: it is one object, of the file "inline".
 objects() {
   for lib in "$@"; do
     nm -C --format=sysv "$lib" | awk -F'|' '
-      /^Symbols from / { f = $0; sub(/.*\[/, "", f); sub(/\.[a-z]+\.o\]:$/, "", f); next }
+      /^Symbols from / {
+        f = $0; sub(/^Symbols from /, "", f); sub(/:$/, "", f)
+        if (f ~ /\]$/) { sub(/.*\[/, "", f); sub(/\]$/, "", f) } else sub(/.*\//, "", f)
+        sub(/\.[a-z]+\.o$/, "", f); sub(/\.o$/, "", f)
+        next
+      }
       NF >= 7 {
         name = $1; sub(/[ \t]+$/, "", name)
+        class = $3; gsub(/ /, "", class)
         type = $4; gsub(/ /, "", type)
         section = $7; gsub(/ /, "", section)
         # thread_local objects are typed TLS, not OBJECT, and live in .tdata and .tbss.
         if (type != "OBJECT" && type != "TLS") next
         if (section !~ /^\.(data|bss|tdata|tbss)/ || section ~ /^\.data\.rel\.ro/) next
+        file = (class == "u" || class == "V" || class == "v") ? "inline" : f
         if (name ~ /^(guard variable|typeinfo|vtable|VTT|construction vtable|std::|__|DW\.ref|\.)/) next
         gsub(/\(anonymous namespace\)::/, "", name)
         sub(/^nib::/, "", name)
         while (match(name, /\([^()]*\)/)) name = substr(name, 1, RSTART - 1) "<>" substr(name, RSTART + RLENGTH)
         gsub(/<>/, "()", name)
-        print f "\t" name
+        gsub(/\) const::/, ")::", name)  # the static of a const member, named without spaces
+        print file "\t" name
       }'
   done | sort -u
 }
@@ -67,7 +78,9 @@ declare -A seen=()
 while IFS=$'\t' read -r file object; do
   seen["$file"$'\t'"$object"]=1
   if [[ -z ${reset["$file"$'\t'"$object"]+set} ]]; then
-    fail "$object (defined in $file.cpp) is program-wide state with no row in $table naming its reset"
+    where="defined in $file.cpp"
+    [[ $file == inline ]] && where="defined inline in a header: its row's file is inline"
+    fail "$object ($where) is program-wide state with no row in $table naming its reset"
   fi
 done < <(objects "$@")
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The state check on a small library with a planted global: the object missing from the table
-# (a thread_local one too), a reset no list calls (or names only in a comment) and a row left
+# (a thread_local one, an inline one of a header named once, one of a program's own main.cpp), a
+# reset no list calls (or names only in a comment) and a row left
 # over are each named and fail the check, while a listed object, a constant and a correct table
 # pass unnamed.
 set -euo pipefail
@@ -34,12 +35,27 @@ int kept() {
 }
 }  // namespace nib
 CPP
-"$cxx" -std=c++20 -O2 -c "$tree/planted.cpp" -o "$tree/planted.cpp.o"
-ar rcs "$tree/libplanted.a" "$tree/planted.cpp.o"
+# An inline variable of a header, used by two files: one object, not one a file.
+cat >"$tree/shared.h" <<'CPP'
+namespace nib {
+struct Shared {
+  inline static int uses = 0;
+};
+}  // namespace nib
+CPP
+printf '#include "shared.h"\nint other() { return ++nib::Shared::uses; }\n' >"$tree/other.cpp"
+sed -i 's|^namespace nib {$|#include "shared.h"\nnamespace nib {|; s|return ++calls|return ++Shared::uses + ++calls|' "$tree/planted.cpp"
+# A program's entry point is an object file of its own, outside the libraries.
+printf 'namespace nib {\nint mainState = 0;\n}\nint main() { return ++nib::mainState; }\n' >"$tree/main.cpp"
+for f in planted other main; do
+  "$cxx" -std=c++20 -O2 -I"$tree" -c "$tree/$f.cpp" -o "$tree/$f.cpp.o"
+done
+ar rcs "$tree/libplanted.a" "$tree/planted.cpp.o" "$tree/other.cpp.o"
 
 run() {
   status=0
-  out=$(bash "$check" "$tree" "$tree/table.txt" "$tree/libplanted.a" 2>&1) || status=$?
+  out=$(bash "$check" "$tree" "$tree/table.txt" "$tree/libplanted.a" "$tree/main.cpp.o" 2>&1) ||
+    status=$?
 }
 ok=1
 expectIn() { [[ $out == *"$1"* ]] || { echo "missing: $1"; ok=0; }; }
@@ -53,12 +69,16 @@ expectIn 'perThread (defined in planted.cpp) is program-wide state with no row'
 expectIn "kept()::calls's reset resetCalls is called from none of"
 expectIn "commented's reset resetCommented is called from none of"
 expectIn 'names gone in planted.cpp, which the libraries no longer define'
-expectIn '5 problem(s) with program-wide state'
+expectIn 'Shared::uses (defined inline in a header: its row'"'"'s file is inline) is program-wide state'
+[[ $(grep -c 'Shared::uses' <<<"$out") -eq 1 ]] || { echo "the inline variable is not named once"; ok=0; }
+expectIn 'mainState (defined in main.cpp) is program-wide state with no row'
+expectIn '7 problem(s) with program-wide state'
 [[ $out != *hidden* && $out != *Constant* ]] || { echo "a listed object or a constant was named"; ok=0; }
 ((ok)) || { echo "--- the check printed:"; echo "$out"; exit 1; }
 
-printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\nplanted commented resetHidden\nplanted perThread resetHidden\n' \
+printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted kept()::calls none: counts calls\nplanted commented resetHidden\nplanted perThread resetHidden\ninline Shared::uses resetHidden\nmain mainState resetHidden\n' \
   >"$tree/table.txt"
 run
 [[ $status -eq 0 ]] || { echo "a complete table failed ($status):"; echo "$out"; exit 1; }
+
 echo "the state check names each object without its reset"
