@@ -61,6 +61,8 @@ void limitHeapForTesting(std::size_t largest, std::size_t free) {
 
 void resetHeapModel() {
   limited = false;
+  largestLimit = 0;
+  freeLimit = 0;
   ++generation;
   bytesInUse = 0;
   rawBlocks.clear();
