@@ -74,6 +74,14 @@ calls=$(cd "$root" && awk '{
   print code
 }' "${resetLists[@]}")
 
+# The lines of the function `name()` defined in `file`, without comments; empty when it is not.
+bodyOf() {
+  awk -v fn="$1" '
+    !inBody && $0 ~ ("(^|[^[:alnum:]_])" fn "\\(\\) \\{") && $0 !~ /^[[:space:]]*\/\// { inBody = 1; next }
+    inBody && /^}/ { exit }
+    inBody { sub(/\/\/.*/, ""); print }' "$2"
+}
+
 declare -A seen=()
 while IFS=$'\t' read -r file object; do
   seen["$file"$'\t'"$object"]=1
@@ -93,6 +101,27 @@ for key in "${!reset[@]}"; do
   elif [[ $how != none:* ]]; then
     if ! grep -qE "(^|[^[:alnum:]_])$how\(\);" <<<"$calls"; then
       fail "$object's reset $how is called from none of ${resetLists[*]}"
+    fi
+    # The reset is beside its object and puts it back: its body, or that of a function of the
+    # same file it calls, names the object (or, for a function's static, the function holding it).
+    if [[ $file == inline ]]; then
+      # An inline variable's reset is in the module of the header that defines it.
+      source=$(cd "$root" && grep -rlE --include="*.cpp" "(^|[^[:alnum:]_])$how\(\) \{" src tools 2>/dev/null | head -1 || true)
+    else
+      source=$(cd "$root" && find src tools -name "$file.cpp" -print -quit 2>/dev/null || true)
+    fi
+    body=
+    [[ -n $source ]] && body=$(bodyOf "$how" "$root/$source")
+    for helper in $(grep -oE '[[:alnum:]_]+\(\)' <<<"$body" | tr -d '()' | sort -u); do
+      [[ $helper == "$how" ]] || body+=$'\n'$(bodyOf "$helper" "$root/$source")
+    done
+    name=${object##*::}
+    holder=${object%%()::*}
+    holder=${holder##*::}
+    if [[ -z $body ]]; then
+      fail "$object's reset $how is not defined beside it (in $file.cpp)"
+    elif ! grep -qE "(^|[^[:alnum:]_])($name|$holder)([^[:alnum:]_]|$)" <<<"$body"; then
+      fail "$object's reset $how does not touch it"
     fi
   fi
 done
