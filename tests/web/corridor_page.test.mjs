@@ -10,7 +10,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { start, waitIn, dispatchKeys, tap, reference, corridorDataSet } from './harness.mjs';
+import { start, waitIn, dispatchKeys, tap, reference, corridorDataSet, playKey } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await start(); });
@@ -20,7 +20,7 @@ test('the corridor is cleared in the headless time, within 3%', async t => {
   const data = corridorDataSet();
   // Enter at the level-number screen, and 1.5 s later, in play, Right pressed and held: the
   // time from that press to the next level's number screen.
-  const ref = reference('game', ['1c,9c', '1c,9c', '+1500:e0,4d'], undefined, data);
+  const ref = reference('game', ['1c,9c', '1c,9c', '+1500:' + playKey('steer right').make], undefined, data);
   assert.ok(ref.frames.length >= 3, 'the headless run reaches the next level');
   const expectedMs = (ref.frames[2].micros - ref.frames[1].micros) / 1000 - 1500;
 
@@ -34,7 +34,7 @@ test('the corridor is cleared in the headless time, within 3%', async t => {
   await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
   // Right once play runs (its ticks count): earlier, the key would wait for the next screen.
   // Bounded, and saying what the page was doing when play did not start.
-  const started = await page.evaluate(() => new Promise(resolve => {
+  const started = await page.evaluate(rightCode => new Promise(resolve => {
     const key = (code, type) => window.dispatchEvent(new KeyboardEvent(type, { code, bubbles: true }));
     key('Enter', 'keydown');
     key('Enter', 'keyup');
@@ -52,11 +52,11 @@ test('the corridor is cleared in the headless time, within 3%', async t => {
         return;
       }
       const t = performance.now();
-      key('ArrowRight', 'keydown');
+      key(rightCode, 'keydown');
       resolve(t);
     };
     right();
-  }));
+  }), playKey('steer right').code);
   assert.equal(typeof started, 'number', `play did not start: ${JSON.stringify(started)}`);
   await waitIn(page, 'the next level', () => window.nibblot.blockedAt.length === 3, undefined, 30000);
   const tookMs = (await page.evaluate(() => window.nibblot.blockedAt[2])) - started;

@@ -7,8 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { start, waitIn, frameWhen, frameDifference, dispatchKeys, typeSlowly, tap, typing, typingBytes,
-         hexBytes, reference } from './harness.mjs';
+import { start, waitIn, frameWhen, frameDifference, dispatchKeys, typeSlowly, tap, typing, typingBytes, hexBytes, reference, playKey } from './harness.mjs';
 
 const LevelFile = 'NIBBLOT.VEL';
 // F4 names the file, Enter ends the name, F3 loads it.
@@ -59,15 +58,15 @@ test('a saved level survives a reload, the game plays it, a corrupt upload loses
   // The game, in the same browser, starts on the saved levels: its first paused frame of play is
   // the headless run's on the same file.
   const savedData = dataSetWith(LevelFile, saved);
-  const ref = reference('game', ['1c,9c', '1c,9c,19,99'], 500, savedData);
-  const stock = reference('game', ['1c,9c', '1c,9c,19,99'], 500);
+  const ref = reference('game', ['1c,9c', '1c,9c,' + playKey('pause').bytes], 500, savedData);
+  const stock = reference('game', ['1c,9c', '1c,9c,' + playKey('pause').bytes], 500);
   assert.ok(JSON.stringify(ref.memory) !== JSON.stringify(stock.memory), 'the edit shows in play');
   page = await browser.open('nibblot.html', { midnight: true });
   // The program waits for its key: one typed before it would be dropped with the type-ahead.
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   await dispatchKeys(page, tap('Enter'));
   await waitIn(page, 'the level-number screen', () => window.nibblot.sourceFrame().w === 320);
-  await dispatchKeys(page, [...tap('Enter'), ...tap('KeyP')]);
+  await dispatchKeys(page, [...tap('Enter'), ...tap(playKey('pause').code)]);
   await waitIn(page, 'the paused first frame of the saved level',
                e => JSON.stringify(window.nibblot.shownMemory()) === e, JSON.stringify(ref.memory));
   await page.close();

@@ -3,7 +3,7 @@
 // reach play, the pause, and the closing band kept until a key.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { start, waitIn, frameWhen, frameDifference, dispatchKeys, tap, reference } from './harness.mjs';
+import { start, waitIn, frameWhen, frameDifference, dispatchKeys, tap, reference, playKey } from './harness.mjs';
 
 // The start-up screen's row with the host's free memory on it (text row 5, 16 lines a row).
 const MemoryRow = [5 * 16, 6 * 16];
@@ -13,7 +13,7 @@ before(async () => { browser = await start(); });
 after(async () => { await browser.stop(); });
 
 test('the start-up, level-number and first play frames are the headless ones', async () => {
-  const ref = reference('game', ['1c,9c', '1c,9c,19,99'], 500);
+  const ref = reference('game', ['1c,9c', '1c,9c,' + playKey('pause').bytes], 500);
   assert.equal(ref.frames.length, 2);
   const page = await browser.open('nibblot.html', { midnight: true });
   await frameWhen(page, 'the start-up screen', f => !frameDifference(f, ref.frames[0], ...MemoryRow));
@@ -54,7 +54,7 @@ test('the start-up, level-number and first play frames are the headless ones', a
   assert.ok(checked > 100, 'enough of the picture was compared');
 
   // Enter and P together: the level starts and pauses on its first tick, as in the headless run.
-  await dispatchKeys(page, [...tap('Enter'), ...tap('KeyP')]);
+  await dispatchKeys(page, [...tap('Enter'), ...tap(playKey('pause').code)]);
   const expected = JSON.stringify(ref.memory);
   await waitIn(page, 'the paused first frame of play', e => JSON.stringify(window.nibblot.shownMemory()) === e,
                expected);
@@ -70,18 +70,18 @@ test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', as
   await page.keyboard.press('Enter');
   const memory = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
   const first = await memory();
-  await page.keyboard.down('ArrowRight');
+  await page.keyboard.down(playKey('steer right').code);
   await waitIn(page, 'play to change the frame', f => window.nibblot.shownMemory().join(',') !== f, first);
-  await page.keyboard.up('ArrowRight');
+  await page.keyboard.up(playKey('steer right').code);
 
   // The game reads the last key event on its ticks: a press held over a tick, as a player's is.
   // Paused, the frame's memory stands still over a second (only the colours pulse); a press
   // that fell into a moment without play (a life lost) is made again.
   let paused = null;
   for (let i = 0; i < 5 && paused === null; ++i) {
-    await page.keyboard.down('KeyP');
+    await page.keyboard.down(playKey('pause').code);
     await new Promise(r => setTimeout(r, 100));
-    await page.keyboard.up('KeyP');
+    await page.keyboard.up(playKey('pause').code);
     await new Promise(r => setTimeout(r, 300));
     const before = await memory();
     await new Promise(r => setTimeout(r, 1000));
@@ -95,17 +95,17 @@ test('arrows move Nibblot, P pauses, Esc shows the closing band until a key', as
   let moving = false;
   for (let i = 0; i < 20 && !moving; ++i) {
     const before = await memory();
-    await page.keyboard.down('ArrowLeft');
+    await page.keyboard.down(playKey('steer left').code);
     await new Promise(r => setTimeout(r, 300));
-    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.up(playKey('steer left').code);
     moving = (await memory()) !== before;
   }
   assert.ok(moving, 'play goes on after the pause');
 
   // The game looks at Esc as a held key, on its ticks: a player's press lasts that long.
-  await page.keyboard.down('Escape');
+  await page.keyboard.down(playKey('give up').code);
   await new Promise(r => setTimeout(r, 200));
-  await page.keyboard.up('Escape');
+  await page.keyboard.up(playKey('give up').code);
   await waitIn(page, 'the closing band', () => window.nibblot.sourceFrame().w === 720, undefined, 30000);
   await new Promise(r => setTimeout(r, 500));
   assert.equal(await page.evaluate(() => window.nibblot.ended), null, 'the band is held');

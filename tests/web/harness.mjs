@@ -110,6 +110,31 @@ export async function frameWhen(page, what, pred, ms = 20000) {
                   `page errors: ${page.errors.join('; ')}`);
 }
 
+// The game's keys of play from its own table, by what they do ('pause', 'give up', 'stop',
+// 'steer right', ...): `code` is the KeyboardEvent.code of the key, `make` its make code and
+// `bytes` its make and break codes, as a reference group writes them. A key moved in the table moves here with it.
+let playKeyTable = null;
+export function playKey(what) {
+  if (!playKeyTable) {
+    const run = spawnSync(process.env.NIB_WEB_REFERENCE, ['--play-keys'], { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`the play keys: ${run.stderr}`);
+    playKeyTable = new Map();
+    for (const line of run.stdout.trim().split('\n')) {
+      const [doing, name, scan] = line.split('\t');
+      if (playKeyTable.has(doing)) continue;  // the first key of an action: the arrow, not W A D X
+      const code = { Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+                     Esc: 'Escape', Space: 'Space' }[name] ??
+                   (/^[A-Z]$/.test(name) ? 'Key' + name : /^[0-9]$/.test(name) ? 'Digit' + name : name);
+      const make = parseInt(scan, 16), prefix = code.startsWith('Arrow') ? 'e0,' : '';
+      const down = `${prefix}${make.toString(16)}`, up = `${prefix}${(make | 0x80).toString(16)}`;
+      playKeyTable.set(doing, { code, make: down, bytes: `${down},${up}` });
+    }
+  }
+  const key = playKeyTable.get(what);
+  if (!key) throw new Error(`no key of play does '${what}'`);
+  return key;
+}
+
 // The headless backend's frames for a key script (see reference_frames.cpp), read back.
 export function reference(program, groups, runAfterMs, data = process.env.NIB_DATA_DIR) {
   const tool = process.env.NIB_WEB_REFERENCE;

@@ -3,6 +3,9 @@
 // with the page's. At every wait for a key the last presented frame is written out and the next
 // group of key bytes typed; once the groups run out, the program is closed as a window is.
 //   web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [+MS:BYTES ...] [@MS]
+//   web_reference_frames --play-keys
+// The second prints the game's keys of play from its table, a line each: what the key does, its
+// name as the guide gives it and its scan code in hex, tab-separated, for the tests to press.
 // Each BYTES is a comma-separated list of hex scan-code bytes for one wait ("1c,9c"). The
 // editor waits for keys with a deadline (its cursor blinks), so there group N is typed at N + 1
 // seconds and frame N is the last one presented before it. +MS:BYTES types BYTES MS
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "editor/editor_main.h"
+#include "game/game_keys.h"
 #include "game/startup.h"
 #include "host/frame_render.h"
 #include "host/headless/headless_backend.h"
@@ -40,6 +44,13 @@ void writeWords(const fs::path& path, const std::vector<std::uint32_t>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--play-keys") {
+    for (const nib::PlayKey& key : nib::PlayKeys) {
+      std::printf("%.*s\t%.*s\t%02x\n", static_cast<int>(key.what.size()), key.what.data(),
+                  static_cast<int>(key.name.size()), key.name.data(), key.scanCode);
+    }
+    return 0;
+  }
   if (argc < 4) {
     std::fputs("usage: web_reference_frames game|editor DATA_DIR OUT_DIR [BYTES ...] [@MS]\n",
                stderr);
