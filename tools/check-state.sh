@@ -4,9 +4,17 @@
 # libraries and object files define (from their symbols: data and bss, not read-only data) and
 # checks each against the table of resets. Names each object missing from the table, each row
 # that names no object, and each reset that the reset lists never call; exits 1 on any.
-# Usage: ROOT TABLE LIBRARY_OR_OBJECT...
+# Usage: [--also OTHER_TABLE] ROOT TABLE LIBRARY_OR_OBJECT...
+# With --also, the rows of OTHER_TABLE count too but may name objects these files lack: the
+# page's build (WebAssembly, read with llvm-readobj) has its own table beside the native one,
+# whose modules it shares.
 set -euo pipefail
-usage="usage: check-state.sh ROOT TABLE LIBRARY_OR_OBJECT..."
+also=
+if [[ ${1:-} == --also ]]; then
+  also=${2:?usage: check-state.sh [--also OTHER_TABLE] ROOT TABLE LIBRARY_OR_OBJECT...}
+  shift 2
+fi
+usage="usage: check-state.sh [--also OTHER_TABLE] ROOT TABLE LIBRARY_OR_OBJECT..."
 root=${1:?$usage}
 table=${2:?$usage}
 shift 2
@@ -19,31 +27,76 @@ resetLists=(src/world/core_state.cpp tests/unit/program_state.h)
 # defined in every file that uses it: it is one object, of the file "inline".
 objects() {
   for lib in "$@"; do
-    nm -C --format=sysv "$lib" | awk -F'|' '
-      /^Symbols from / {
-        f = $0; sub(/^Symbols from /, "", f); sub(/:$/, "", f)
-        if (f ~ /\]$/) { sub(/.*\[/, "", f); sub(/\]$/, "", f) } else sub(/.*\//, "", f)
-        sub(/\.[a-z]+\.o$/, "", f); sub(/\.o$/, "", f)
-        next
+    if command -v llvm-readobj >/dev/null && llvm-readobj --file-headers "$lib" 2>/dev/null |
+      grep -q '^Format: WASM'; then
+      wasmData "$lib"
+    else
+      elfData "$lib"
+    fi
+  done | awk -F'\t' '
+    {
+      file = $1; name = $2
+      if (name ~ /^(guard variable|typeinfo|vtable|VTT|construction vtable|std::|__|DW\.ref|\.)/) next
+      gsub(/\(anonymous namespace\)::/, "", name)
+      sub(/^nib::/, "", name)
+      while (match(name, /\([^()]*\)/)) name = substr(name, 1, RSTART - 1) "<>" substr(name, RSTART + RLENGTH)
+      gsub(/<>/, "()", name)
+      gsub(/\) const::/, ")::", name)  # the static of a const member, named without spaces
+      print file "\t" name
+    }' | sort -u
+}
+
+# ELF: "file<TAB>name" of each object in data or bss (thread_local ones are typed TLS and live in
+# .tdata and .tbss).
+elfData() {
+  nm -C --format=sysv "$1" | awk -F'|' '
+    /^Symbols from / {
+      f = $0; sub(/^Symbols from /, "", f); sub(/:$/, "", f)
+      if (f ~ /\]$/) { sub(/.*\[/, "", f); sub(/\]$/, "", f) } else sub(/.*\//, "", f)
+      sub(/\.[a-z]+\.o$/, "", f); sub(/\.o$/, "", f)
+      next
+    }
+    NF >= 7 {
+      name = $1; sub(/[ \t]+$/, "", name)
+      class = $3; gsub(/ /, "", class)
+      type = $4; gsub(/ /, "", type)
+      section = $7; gsub(/ /, "", section)
+      if (type != "OBJECT" && type != "TLS") next
+      if (section !~ /^\.(data|bss|tdata|tbss)/ || section ~ /^\.data\.rel\.ro/) next
+      print ((class == "u" || class == "V" || class == "v") ? "inline" : f) "\t" name
+    }'
+}
+
+# WebAssembly (the page): its symbols have no sections, but each data symbol names its segment,
+# whose name tells .data and .bss from .rodata; weak ones are inline variables.
+wasmData() {
+  llvm-readobj --sections --symbols "$1" | awk '
+    function number(text,    n, i, digit) {
+      n = 0
+      for (i = 3; i <= length(text); ++i) {
+        digit = index("0123456789abcdef", tolower(substr(text, i, 1))) - 1
+        n = n * 16 + digit
       }
-      NF >= 7 {
-        name = $1; sub(/[ \t]+$/, "", name)
-        class = $3; gsub(/ /, "", class)
-        type = $4; gsub(/ /, "", type)
-        section = $7; gsub(/ /, "", section)
-        # thread_local objects are typed TLS, not OBJECT, and live in .tdata and .tbss.
-        if (type != "OBJECT" && type != "TLS") next
-        if (section !~ /^\.(data|bss|tdata|tbss)/ || section ~ /^\.data\.rel\.ro/) next
-        file = (class == "u" || class == "V" || class == "v") ? "inline" : f
-        if (name ~ /^(guard variable|typeinfo|vtable|VTT|construction vtable|std::|__|DW\.ref|\.)/) next
-        gsub(/\(anonymous namespace\)::/, "", name)
-        sub(/^nib::/, "", name)
-        while (match(name, /\([^()]*\)/)) name = substr(name, 1, RSTART - 1) "<>" substr(name, RSTART + RLENGTH)
-        gsub(/<>/, "()", name)
-        gsub(/\) const::/, ")::", name)  # the static of a const member, named without spaces
-        print file "\t" name
-      }'
-  done | sort -u
+      return n
+    }
+    /^File: / { f = $0; sub(/^File: /, "", f)
+                if (f ~ /\)$/) { sub(/.*\(/, "", f); sub(/\)$/, "", f) } else sub(/.*\//, "", f)
+                sub(/\.[a-z]+\.o$/, "", f); sub(/\.o$/, "", f)
+                segments = 0; delete segment; next }
+    /^ *Segment \{/ { inSegment = 1; next }
+    inSegment && /^ *Name: / { segment[segments++] = $2; inSegment = 0; next }
+    /^ *Symbol \{/ { inSymbol = 1; name = ""; data = 0; weak = 0; undefined = 0; at = -1; next }
+    inSymbol && /^ *Name: / { name = $2; next }
+    inSymbol && /^ *Type: DATA/ { data = 1; next }
+    inSymbol && /BINDING_WEAK/ { weak = 1; next }
+    inSymbol && /UNDEFINED/ { undefined = 1; next }
+    inSymbol && /^ *Segment: / { at = number($2); next }
+    inSymbol && /^ *\}/ {
+      inSymbol = 0
+      if (!data || undefined || at < 0) next
+      if (segment[at] !~ /^\.(data|bss|tdata|tbss)\./) next
+      print (weak ? "inline" : f) "\t" name
+    }' | c++filt
 }
 
 failures=0
@@ -52,11 +105,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-declare -A reset=()
+declare -A reset=() optional=()
 while read -r file object how; do
   [[ -z $file || $file == \#* ]] && continue
   reset["$file"$'\t'"$object"]=$how
 done <"$table"
+if [[ -n $also ]]; then
+  while read -r file object how; do
+    [[ -z $file || $file == \#* ]] && continue
+    reset["$file"$'\t'"$object"]=$how
+    optional["$file"$'\t'"$object"]=1
+  done <"$also"
+fi
 
 # The reset lists as code: a reset named only in a comment is not called.
 calls=$(cd "$root" && awk '{
@@ -97,7 +157,7 @@ for key in "${!reset[@]}"; do
   object=${key#*$'\t'}
   how=${reset[$key]}
   if [[ -z ${seen[$key]+set} ]]; then
-    fail "$table names $object in $file.cpp, which the libraries no longer define"
+    [[ -n ${optional[$key]+set} ]] || fail "$table names $object in $file.cpp, which the libraries no longer define"
   elif [[ $how != none:* ]]; then
     if ! grep -qE "(^|[^[:alnum:]_])$how\(\);" <<<"$calls"; then
       fail "$object's reset $how is called from none of ${resetLists[*]}"

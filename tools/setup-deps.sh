@@ -22,7 +22,7 @@ test=(
   xvfb xdotool
   libgl1-mesa-dri
   desktop-file-utils appstream lintian groff-base
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format llvm
   chromium
 )
 # The web page: emscripten builds it, node serves it (and runs its tests, in Chromium).

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The state check on a small library with planted globals: the object missing from the table (a
-# thread_local one, an inline one of a header named once, one of a program's own main.cpp), a
-# reset no list calls (or names only in a comment), a reset that leaves its object alone and a
-# row left over are each named and fail the check, while a listed object, a constant and a
-# correct table pass unnamed.
+# thread_local one, an inline one of a header named once, one of a program's own main.cpp, one of
+# the page's WebAssembly), a reset no list calls (or names only in a comment), a reset that
+# leaves its object alone and a row left over are each named and fail the check, while a listed
+# object, a constant and a correct table pass unnamed.
 set -euo pipefail
 check=${1:?usage: check_state_test.sh CHECK_SCRIPT CXX}
 cxx=${2:?usage: check_state_test.sh CHECK_SCRIPT CXX}
@@ -99,4 +99,20 @@ printf 'planted hidden resetHidden\nplanted plantedCounter resetHidden\nplanted 
   >"$tree/table.txt"
 run
 [[ $status -eq 0 ]] || { echo "a complete table failed ($status):"; echo "$out"; exit 1; }
+# WebAssembly objects, as the page's build makes them, with the native table's rows optional.
+if command -v clang++ >/dev/null && command -v llvm-readobj >/dev/null &&
+  echo 'int x;' | clang++ --target=wasm32 -x c++ -c - -o "$tree/probe.o" 2>/dev/null; then
+  printf 'namespace nib {\nint pageOnly = 0;\nint pageKept = 0;\nconst int Fixed[3] = {1, 2, 3};\nvoid resetPage() {\n  pageKept = 0;\n}\n}\nint page(int i) { return ++nib::pageOnly + ++nib::pageKept + nib::Fixed[i]; }\n' \
+    >"$src/page.cpp"
+  clang++ --target=wasm32 -std=c++20 -O1 -c "$src/page.cpp" -o "$tree/page.cpp.o"
+  printf 'page pageKept none: planted\n' >"$tree/page-table.txt"
+  status=0
+  out=$(bash "$check" --also "$tree/table.txt" "$tree" "$tree/page-table.txt" "$tree/page.cpp.o" 2>&1) ||
+    status=$?
+  [[ $status -eq 1 && $out == *"pageOnly (defined in page.cpp) is program-wide state with no row"* &&
+    $out == *"1 problem(s)"* ]] ||
+    { echo "a page object without its row was not named alone ($status):"; echo "$out"; exit 1; }
+else
+  echo "[ skipped ] no clang++ for WebAssembly here: the page's objects are not planted"
+fi
 echo "the state check names each object without its reset"
