@@ -36,6 +36,48 @@ void raisePendingError() {
   throw error;
 }
 
+// A test's fault, and the calls that change a file since it was armed.
+FileFault armedFault;
+int fileCalls[7];
+
+// Every call that changes a file goes through one of these, so that a test can fail or stop at
+// any one of them.
+bool faultHere(FileCall call) {
+  const int nth = ++fileCalls[static_cast<int>(call)];
+  const int any = ++fileCalls[static_cast<int>(FileCall::Any)];
+  if (armedFault.nth == 0) return false;
+  if ((armedFault.call == FileCall::Any ? any
+       : armedFault.call == call        ? nth
+                                        : 0) != armedFault.nth) {
+    return false;
+  }
+  if (armedFault.error == 0) ::kill(::getpid(), SIGKILL);
+  errno = armedFault.error;
+  return true;
+}
+
+ssize_t doPwrite(int fd, const void* in, std::size_t n, std::uint64_t at) {
+  if (faultHere(FileCall::Write)) return -1;
+  if (armedFault.writeLimit != 0) n = std::min(n, armedFault.writeLimit);
+  return ::pwrite(fd, in, n, static_cast<off_t>(at));
+}
+
+int doTruncate(int fd, std::uint64_t size) {
+  return faultHere(FileCall::Truncate) ? -1 : ::ftruncate(fd, static_cast<off_t>(size));
+}
+
+int doSync(int fd) {
+  return faultHere(FileCall::Sync) ? -1 : ::fsync(fd);
+}
+
+int doRename(const std::string& from, const std::string& to) {
+  return faultHere(FileCall::Rename) ? -1 : ::rename(from.c_str(), to.c_str());
+}
+
+int doUnlink(const std::string& name) {
+  return faultHere(FileCall::Remove) ? -1 : ::unlink(name.c_str());
+}
+
 [[noreturn]] void fail(int code, const char* operation, const std::string& file) {
   throw RuntimeError(code, operation, file, std::strerror(code));
 }
@@ -86,13 +128,12 @@ int openRegular(const std::string& name, int access) {
 }
 
 // Writes every byte to fd: 0, or the error that stopped it (ENOSPC when the disk took no more).
-// `done` counts the bytes that went out, also when it stopped.
-int writeAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* done = nullptr) {
+int writeAll(int fd, std::span<const std::uint8_t> bytes) {
   const std::uint8_t* in = bytes.data();
   std::size_t left = bytes.size();
   int error = 0;
   while (left > 0) {
-    const ssize_t put = ::write(fd, in, left);
+    const ssize_t put = doPwrite(fd, in, left, bytes.size() - left);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       error = put < 0 ? errno : ENOSPC;
@@ -101,7 +142,6 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* done = nu
     in += put;
     left -= static_cast<std::size_t>(put);
   }
-  if (done != nullptr) *done = bytes.size() - left;
   return error;
 }
 
@@ -271,29 +311,29 @@ void writeInPlace(const std::string& target, const std::string& name,
   const auto oldSize = static_cast<std::uint64_t>(st.st_size);
   if (!fitsSizeLimit(bytes.size())) abandon(EFBIG);
   if (bytes.size() > oldSize) {
-    const int error = ::posix_fallocate(fd, static_cast<off_t>(oldSize),
-                                        static_cast<off_t>(bytes.size() - oldSize));
+    const int error = faultHere(FileCall::Reserve)
+                          ? errno
+                          : ::posix_fallocate(fd, static_cast<off_t>(oldSize),
+                                              static_cast<off_t>(bytes.size() - oldSize));
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-      if (::ftruncate(fd, static_cast<off_t>(oldSize)) != 0) {
+      if (doTruncate(fd, oldSize) != 0) {
         // The old bytes are all still there; only the reserved zeros may stay behind them.
       }
       abandon(error);
     }
   }
-  std::size_t written = 0;
-  // The bytes put back lie under the old size, on blocks the file already had.
+  // All the old bytes go back: a truncate to a shorter file may already have let go of their
+  // tail, and extending the file again would leave zeros there.
   auto restoreAndAbandon = [&](int error) {
-    if (canRestore && ::lseek(fd, 0, SEEK_SET) == 0 &&
-        writeAll(fd, std::span(old).first(std::min(written, old.size()))) == 0 &&
-        ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0) {
+    if (canRestore && writeAll(fd, old) == 0 && doTruncate(fd, old.size()) == 0 &&
+        doSync(fd) == 0) {
       // The file is as it was.
     }
     abandon(error);
   };
-  if (const int error = writeAll(fd, bytes, &written); error != 0) restoreAndAbandon(error);
-  written = bytes.size();
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) restoreAndAbandon(errno);
-  if (::fsync(fd) != 0) restoreAndAbandon(errno);
+  if (const int error = writeAll(fd, bytes); error != 0) restoreAndAbandon(error);
+  if (doTruncate(fd, bytes.size()) != 0) restoreAndAbandon(errno);
+  if (doSync(fd) != 0) restoreAndAbandon(errno);
   if (::close(fd) != 0) fail(errno, "close", name);
 }
 
@@ -378,7 +418,7 @@ void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, b
 
   auto abandon = [&](int error, const char* operation) {
     if (fd >= 0) ::close(fd);
-    ::unlink(tempName.c_str());
+    doUnlink(tempName);
     if (std::string_view(operation) == "write") failWrite(error, name);
     fail(error, operation, name);
   };
@@ -394,9 +434,9 @@ void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, b
     if (::fchmod(fd, old.st_mode & 07777) != 0) abandon(errno, "create");
   }
   // Data the disk could not take may only show up here.
-  if (::fsync(fd) != 0) abandon(errno, "write");
+  if (doSync(fd) != 0) abandon(errno, "write");
   // Closed only after the rename: the lock tells other saves that the temporary is in use.
-  if (::rename(tempName.c_str(), target.c_str()) != 0) abandon(errno, "rename");
+  if (doRename(tempName, target) != 0) abandon(errno, "rename");
   if (::close(fd) != 0) {
     // The bytes are on the disk under the file's name already (the sync said so).
   }
@@ -445,6 +485,19 @@ void resetPendingError() {
 
 void ignoreFileSizeSignal() {
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void armFileFault(const FileFault& fault) {
+  armedFault = fault;
+  std::fill(std::begin(fileCalls), std::end(fileCalls), 0);
+}
+
+int fileCallCount(FileCall call) {
+  return fileCalls[static_cast<int>(call)];
+}
+
+void resetFileFaults() {
+  armFileFault({});
 }
 
 }  // namespace nib

@@ -69,4 +69,18 @@ void resetPendingError();
 // A write past the file size limit then fails with EFBIG instead of ending the program.
 void ignoreFileSizeSignal();
 
+// For tests: the calls that change a file (a write, a truncate, a sync, a reserve of space, a
+// rename, a removal), counted by kind, and one of them made to fail or to stop the process.
+enum class FileCall { Any, Write, Truncate, Sync, Reserve, Rename, Remove };
+struct FileFault {
+  FileCall call = FileCall::Any;
+  int nth = 0;                 // the nth call of that kind fails, counting from 1; 0: none
+  int error = 0;               // with this errno; 0: the process kills itself there instead
+  std::size_t writeLimit = 0;  // not 0: a write takes at most this many bytes
+};
+// Arms the fault and starts the counts again.
+void armFileFault(const FileFault& fault);
+int fileCallCount(FileCall call);
+void resetFileFaults();
+
 }  // namespace nib

@@ -31,6 +31,7 @@ void resetCoreState() {
   resetPauseHook();
   resetSavedPalette();
   resetPendingError();
+  resetFileFaults();
 }
 
 }  // namespace nib

@@ -379,6 +379,49 @@ TEST_F(DosFileTest, OverwritingTheStartLeavesAFileItMayNotWriteOrFitAsItWas) {
   }
 }
 
+// Bytes that differ from place to place, so that a shifted or half-restored file shows.
+Bytes numbered(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+// Every failure of an in-place save once its first call has gone out (the nth write, truncate or
+// sync, each in turn, writes taking 256 bytes at a time) leaves the old file byte for byte, over
+// an old file shorter, as long as and longer than the new bytes.
+TEST_F(DosFileTest, AnInPlaceSaveThatFailsAtAnyCallLeavesTheOldFileByteForByte) {
+  const Bytes bytes = numbered(640, 1);
+  for (const FileCall call : {FileCall::Write, FileCall::Truncate, FileCall::Sync}) {
+    for (const std::size_t oldSize : {100u, 640u, 6481u}) {
+      const Bytes old = numbered(oldSize, 99);
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(call) << ", old size "
+                                        << oldSize << ", failing call " << nth);
+        fs::remove(path("other"));
+        put(path("level"), old);
+        fs::create_hard_link(path("level"), path("other"));
+        armFileFault({call, nth, EIO, 256});
+        bool saved = true;
+        try {
+          writeFileAtomically(path("level"), bytes);
+        } catch (const RuntimeError& e) {
+          saved = false;
+          EXPECT_EQ(e.code, EIO);
+        }
+        const int made = fileCallCount(call);
+        armFileFault({});
+        EXPECT_EQ(contents(path("other")), saved ? bytes : old) << (saved ? "saved" : "failed");
+        if (made < nth) {
+          EXPECT_TRUE(saved);
+          break;
+        }
+        EXPECT_FALSE(saved);
+      }
+    }
+  }
+}
+
 // How many times the race and limit cases below run: a few for every test run, more by hand
 // (NIB_RACE_ROUNDS=1000) to see a rare interleaving.
 int raceRounds() {
