@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,6 +180,21 @@ bool lockFile(int fd, int how) {
   return result == 0;
 }
 
+// A reader waits for a save in place, which holds its file's lock a moment, but not for ever: a
+// lock held longer (a stopped process) or no locks at all, and it reads as it finds the file.
+constexpr auto LockWaitLimit = std::chrono::seconds(3);
+
+bool lockFileWithin(int fd, int how) {
+  const auto until = std::chrono::steady_clock::now() + LockWaitLimit;
+  for (;;) {
+    if (::flock(fd, how | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -260,6 +276,16 @@ void removeStaleTemporaries(const std::string& target) {
     ::close(fd);
   }
   ::closedir(d);
+}
+
+// After a rename or a removal, so that what a save reported done survives a power loss. Only an
+// I/O error counts: some file systems cannot sync a folder and need not.
+int syncFolder(const std::string& path) {
+  const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return 0;
+  const int error = doSync(dir) != 0 && errno == EIO ? EIO : 0;
+  ::close(dir);
+  return error;
 }
 
 // A new temporary, locked. Another save's clean-up may take it in the moment between its
@@ -348,6 +374,8 @@ InputFile::InputFile(std::string name) : name_(std::move(name)) {
   raisePendingError();
   fd_ = openRegular(name_, O_RDONLY);
   if (fd_ < 0) fail(errno, "open", name_);
+  // Held to the close, so that a save in place by another program is seen whole or not at all.
+  lockFileWithin(fd_, LOCK_SH);
 }
 
 InputFile::~InputFile() {
@@ -440,6 +468,7 @@ void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, b
   if (::close(fd) != 0) {
     // The bytes are on the disk under the file's name already (the sync said so).
   }
+  if (const int error = syncFolder(target); error != 0) fail(error, "write", name);
 }
 
 }  // namespace
@@ -464,6 +493,7 @@ void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> b
     fail(EACCES, "open", name);
   }
   std::vector<std::uint8_t> whole;
+  lockFileWithin(fd, LOCK_SH);
   if (const int error = readAll(fd, whole); error != 0) {
     ::close(fd);
     fail(error, "read", name);

@@ -537,6 +537,42 @@ TEST_F(DosFileTest, TwoProcessesSavingOneNameAtOnceNeitherFailNorMix) {
   }
 }
 
+// What reading `name` whole through InputFile gives.
+Bytes readWhole(const std::string& name) {
+  InputFile file(name);
+  Bytes bytes(static_cast<std::size_t>(file.size()));
+  file.read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// Another program saving a hard-linked file in place over and over, of two lengths: a read by
+// name sees one of its saves whole, never a mix of two or a file cut short.
+TEST_F(DosFileTest, AReadDuringAnotherProgramsInPlaceSaveSeesOneSaveWhole) {
+  const Bytes mine[] = {numbered(6481, 1), numbered(640, 2)};
+  put(path("level"), mine[0]);
+  fs::create_hard_link(path("level"), path("other"));
+  const int saves = 20 * raceRounds();
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    for (int i = 0; i < saves; ++i) writeFileAtomically(path("level"), mine[i % 2]);
+    ::_exit(0);
+  }
+  // Reads for as long as the writer saves.
+  int reads = 0, mixed = 0, failed = 0, status = 0;
+  while (::waitpid(writer, &status, WNOHANG) == 0) {
+    ++reads;
+    try {
+      const Bytes now = readWhole(path("other"));
+      if (now != mine[0] && now != mine[1]) ++mixed;
+    } catch (const RuntimeError&) {
+      ++failed;
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+  EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+  EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+}
+
 // A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
 // needs no more room still goes through.
 TEST_F(DosFileTest, AFullDiskRefusesALinkedFilesGrowthAndKeepsItWhole) {
