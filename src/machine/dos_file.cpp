@@ -304,10 +304,133 @@ int createTemporary(const std::string& target, mode_t mode, std::string& tempNam
   }
 }
 
+// A save in place first keeps a synced copy of the old bytes beside the file, so that a save cut
+// off at any moment (a kill, a crash) is put back by the next save of the name or the next read
+// of it. The copy names the file it belongs to (device and inode) and the save's new bytes, and
+// carries a checksum, so that a damaged copy or another file's is never applied.
+struct KeptHeader {
+  char magic[8];
+  std::uint64_t device, inode, oldSize, newSize, newSum, sum;
+};
+constexpr char KeptMagic[8] = {'N', 'I', 'B', 'K', 'E', 'P', 'T', '1'};
+
+std::string keptName(const std::string& target) {
+  return folderOf(target) + "/." + leafOf(target) + ".kept";
+}
+
+std::uint64_t checksum(std::span<const std::uint8_t> bytes,
+                       std::uint64_t sum = 0xCBF29CE484222325) {
+  for (const std::uint8_t b : bytes) sum = (sum ^ b) * 0x100000001B3ull;
+  return sum;
+}
+
+// The header's own sum covers the header (its sum field zero) and the old bytes after it.
+std::uint64_t keptSum(KeptHeader header, std::span<const std::uint8_t> old) {
+  header.sum = 0;
+  return checksum(
+      old, checksum(std::span(reinterpret_cast<const std::uint8_t*>(&header), sizeof header)));
+}
+
+// 0 once the copy is on the disk under its name; otherwise the error, and no copy.
+int keepOldBytes(const std::string& target, const struct stat& st,
+                 std::span<const std::uint8_t> old, std::span<const std::uint8_t> bytes) {
+  KeptHeader header{};
+  std::memcpy(header.magic, KeptMagic, sizeof header.magic);
+  header.device = static_cast<std::uint64_t>(st.st_dev);
+  header.inode = static_cast<std::uint64_t>(st.st_ino);
+  header.oldSize = old.size();
+  header.newSize = bytes.size();
+  header.newSum = checksum(bytes);
+  header.sum = keptSum(header, old);
+  std::vector<std::uint8_t> copy(sizeof header);
+  std::memcpy(copy.data(), &header, sizeof header);
+  copy.insert(copy.end(), old.begin(), old.end());
+
+  removeStaleTemporaries(target);
+  std::string tempName;
+  const int fd = createTemporary(target, 0600, tempName);
+  if (fd < 0) return errno;
+  int error = writeAll(fd, copy);
+  if (error == 0 && doSync(fd) != 0) error = errno;
+  if (error == 0 && doRename(tempName, keptName(target)) != 0) error = errno;
+  ::close(fd);
+  if (error != 0) {
+    ::unlink(tempName.c_str());
+    return error;
+  }
+  if (const int synced = syncFolder(target); synced != 0) {
+    ::unlink(keptName(target).c_str());
+    return synced;
+  }
+  return 0;
+}
+
+// Puts back what a save in place cut off had overwritten, from its copy, and removes the copy;
+// a copy whose save went through is only removed. `fd` is the file, open for writing and under
+// its exclusive lock, so that a live save is never undone. One stat when there is no copy. 0, or
+// the error that stopped it (the copy then stays for the next try).
+int recoverCutOffSave(const std::string& target, int fd) {
+  const std::string kept = keptName(target);
+  struct stat named;
+  if (::lstat(kept.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return 0;
+  const int copyFd = ::open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (copyFd < 0) return 0;  // not this user's to read: left for its owner
+  std::vector<std::uint8_t> copy;
+  int error = readAll(copyFd, copy);
+  ::close(copyFd);
+  if (error != 0) return error;
+  KeptHeader header;
+  if (copy.size() < sizeof header) return 0;
+  std::memcpy(&header, copy.data(), sizeof header);
+  // Not this program's copy: left alone.
+  if (std::memcmp(header.magic, KeptMagic, sizeof header.magic) != 0) return 0;
+  const auto old = std::span<const std::uint8_t>(copy).subspan(sizeof header);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  const bool sound = header.oldSize == old.size() && header.sum == keptSum(header, old);
+  if (sound && header.device == static_cast<std::uint64_t>(st.st_dev) &&
+      header.inode == static_cast<std::uint64_t>(st.st_ino)) {
+    std::vector<std::uint8_t> now;
+    if ((error = readAll(fd, now)) != 0) return error;
+    const bool saved = now.size() == header.newSize && checksum(now) == header.newSum;
+    if (!saved && !std::equal(now.begin(), now.end(), old.begin(), old.end())) {
+      if ((error = writeAll(fd, old)) != 0) return error;
+      if (doTruncate(fd, old.size()) != 0 || doSync(fd) != 0) return errno;
+    }
+  }
+  // Applied, or damaged, or another file's (the name now holds a file of its own).
+  if (doUnlink(kept) != 0 && errno != ENOENT) return errno;
+  return syncFolder(target);
+}
+
+// Room for `more` bytes past `size` without growing the file, so that a save cut off leaves no
+// zeros behind the old bytes. Where the file system cannot, the file grows and shrinks again at
+// once: then only a check that the disk has the room. 0, or the error.
+int reserveSpace(int fd, std::uint64_t size, std::uint64_t more) {
+  if (faultHere(FileCall::Reserve)) return errno;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size), static_cast<off_t>(more)) ==
+      0) {
+    return 0;
+  }
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  const int error = ::posix_fallocate(fd, static_cast<off_t>(size), static_cast<off_t>(more));
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    // The old bytes are all still there; only the reserved zeros may stay behind them.
+  }
+  return error;
+}
+
+// What stops a copy of the old bytes without anything being wrong with the save itself.
+bool noRoomForCopy(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EACCES ||
+         error == EPERM || error == EROFS || error == ENAMETOOLONG;
+}
+
 // A multiply-linked file is one file under several names: replacing one name would split it,
 // so its bytes are written in place, under a lock so that two saves cannot mix theirs. Nothing
 // goes out before the size limit and the disk are known to take the whole file; a write that
-// fails all the same puts the old bytes back.
+// fails all the same puts the old bytes back, and a copy of them beside the file puts them back
+// after a kill. Where the folder has no room or no right for the copy, the save goes on without.
 void writeInPlace(const std::string& target, const std::string& name,
                   std::span<const std::uint8_t> bytes) {
   // A file this user may write but not read is written as before, without the bytes to put back.
@@ -327,6 +450,7 @@ void writeInPlace(const std::string& target, const std::string& name,
   }
   std::vector<std::uint8_t> old;
   if (canRestore) {
+    if (const int error = recoverCutOffSave(target, fd); error != 0) abandon(error);
     if (const int error = readAll(fd, old); error != 0) {
       ::close(fd);
       fail(error, "read", name);
@@ -337,30 +461,60 @@ void writeInPlace(const std::string& target, const std::string& name,
   const auto oldSize = static_cast<std::uint64_t>(st.st_size);
   if (!fitsSizeLimit(bytes.size())) abandon(EFBIG);
   if (bytes.size() > oldSize) {
-    const int error = faultHere(FileCall::Reserve)
-                          ? errno
-                          : ::posix_fallocate(fd, static_cast<off_t>(oldSize),
-                                              static_cast<off_t>(bytes.size() - oldSize));
+    const int error = reserveSpace(fd, oldSize, bytes.size() - oldSize);
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-      if (doTruncate(fd, oldSize) != 0) {
-        // The old bytes are all still there; only the reserved zeros may stay behind them.
+      if (::ftruncate(fd, static_cast<off_t>(oldSize)) != 0) {
+        // Lets go of what was reserved; the old bytes are all still there.
       }
       abandon(error);
     }
   }
+  bool kept = false;
+  if (canRestore) {
+    const int error = keepOldBytes(target, st, old, bytes);
+    if (error != 0 && !noRoomForCopy(error)) abandon(error);
+    kept = error == 0;
+  }
+  auto dropCopy = [&] {
+    if (kept && doUnlink(keptName(target)) == 0 && syncFolder(target) == 0) {
+      // The next read would only have removed it.
+    }
+  };
   // All the old bytes go back: a truncate to a shorter file may already have let go of their
-  // tail, and extending the file again would leave zeros there.
+  // tail, and extending the file again would leave zeros there. Put back, the copy goes; not put
+  // back, it stays for the next read or save.
   auto restoreAndAbandon = [&](int error) {
     if (canRestore && writeAll(fd, old) == 0 && doTruncate(fd, old.size()) == 0 &&
         doSync(fd) == 0) {
-      // The file is as it was.
+      dropCopy();
     }
     abandon(error);
   };
   if (const int error = writeAll(fd, bytes); error != 0) restoreAndAbandon(error);
   if (doTruncate(fd, bytes.size()) != 0) restoreAndAbandon(errno);
   if (doSync(fd) != 0) restoreAndAbandon(errno);
+  dropCopy();
   if (::close(fd) != 0) fail(errno, "close", name);
+}
+
+// A save in place cut off left its copy: put back before a read, under the file's exclusive
+// lock. Without the right to write the file, or without locks, the file is read as it is.
+void recoverBeforeReading(const std::string& name) {
+  if (name.empty()) return;
+  std::string target;
+  try {
+    target = followLinks(name);
+  } catch (const RuntimeError&) {
+    return;
+  }
+  struct stat named;
+  if (::lstat(keptName(target).c_str(), &named) != 0) return;
+  const int fd = openRegular(target, O_RDWR);
+  if (fd < 0) return;
+  if (lockFileWithin(fd, LOCK_EX) && recoverCutOffSave(target, fd) != 0) {
+    // Left for the next try; this read sees the file as it is.
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -372,6 +526,7 @@ bool canOpenForReading(const std::string& name) {
 
 InputFile::InputFile(std::string name) : name_(std::move(name)) {
   raisePendingError();
+  recoverBeforeReading(name_);
   fd_ = openRegular(name_, O_RDONLY);
   if (fd_ < 0) fail(errno, "open", name_);
   // Held to the close, so that a save in place by another program is seen whole or not at all.
@@ -480,6 +635,7 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
 
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
   raisePendingError();
+  recoverBeforeReading(name);
   const int fd = openRegular(name, O_RDWR);
   if (fd < 0) fail(errno, "open", name);
   struct stat st;

@@ -416,7 +416,6 @@ TEST_F(DosFileTest, AnInPlaceSaveThatFailsAtAnyCallLeavesTheOldFileByteForByte) 
           EXPECT_TRUE(saved);
           break;
         }
-        EXPECT_FALSE(saved);
       }
     }
   }
@@ -571,6 +570,91 @@ TEST_F(DosFileTest, AReadDuringAnotherProgramsInPlaceSaveSeesOneSaveWhole) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
   EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
   EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+}
+
+// A save in place killed at any one of its calls (writes taking 256 bytes at a time) leaves the
+// old bytes or the new ones whole for the next read of the name, or the next save of it, over
+// an old file shorter and longer than the new bytes; and nothing of its own behind.
+TEST_F(DosFileTest, AnInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewBytesWhole) {
+  struct Case {
+    std::size_t oldSize, newSize;
+  } cases[] = {{6481, 640}, {640, 6481}};
+  const Bytes later = numbered(3000, 5);
+  for (const Case& c : cases) {
+    const Bytes old = numbered(c.oldSize, 3), bytes = numbered(c.newSize, 4);
+    for (const bool thenSave : {false, true}) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message()
+                     << c.oldSize << " bytes to " << c.newSize << ", killed at call " << nth
+                     << (thenSave ? ", then saved" : ", then read"));
+        for (const std::string& e : entries()) fs::remove(path(e));
+        put(path("level"), old);
+        fs::create_hard_link(path("level"), path("other"));
+        const int code = inChild([&] {
+          armFileFault({FileCall::Any, nth, 0, 256});
+          writeFileAtomically(path("level"), bytes);
+          return 0;
+        });
+        if (thenSave) {
+          writeFileAtomically(path("level"), later);
+          EXPECT_EQ(contents(path("other")), later);
+          EXPECT_EQ(entries(), (std::vector<std::string>{"level", "other"}));
+        } else {
+          const Bytes now = readWhole(path("level"));
+          EXPECT_TRUE(now == old || now == bytes) << "torn: " << now.size() << " bytes";
+          EXPECT_EQ(contents(path("other")), now);
+          EXPECT_FALSE(fs::exists(path(".level.kept")));
+        }
+        if (code == 0) break;  // no such call: the save went through
+        ASSERT_EQ(code, 128 + SIGKILL);
+      }
+    }
+  }
+}
+
+// A copy of old bytes left by a killed save is applied only to its own file and only whole: one
+// of a file since replaced, or one damaged, is removed unapplied; a file of that name that is no
+// such copy is left alone.
+TEST_F(DosFileTest, AKeptCopyIsAppliedOnlyWholeAndOnlyToItsOwnFile) {
+  const Bytes old = numbered(6481, 3), bytes = numbered(640, 4), other = numbered(900, 6);
+  struct Case {
+    const char* what;
+    bool replaced;        // the name holds another file by the next read
+    std::size_t damaged;  // a byte of the copy changed at this offset (0: none)
+    bool foreign;         // no copy of this program's at all
+  } cases[] = {{"replaced", true, 0, false},
+               {"damaged header", false, 20, false},
+               {"damaged bytes", false, 3000, false},
+               {"foreign", false, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& e : entries()) fs::remove(path(e));
+    put(path("level"), old);
+    fs::create_hard_link(path("level"), path("link"));
+    // Killed in the middle of writing the new bytes: the copy is there, the file torn.
+    ASSERT_EQ(inChild([&] {
+                const int copyWrites = (6481 + 255 + 56) / 256;
+                armFileFault({FileCall::Write, copyWrites + 2, 0, 256});
+                writeFileAtomically(path("level"), bytes);
+                return 0;
+              }),
+              128 + SIGKILL);
+    ASSERT_TRUE(fs::exists(path(".level.kept")));
+    Bytes copy = contents(path(".level.kept"));
+    if (c.damaged != 0) copy[c.damaged] ^= 1;
+    if (c.foreign) copy = Bytes(100, 1);
+    put(path(".level.kept"), copy);
+    if (c.replaced) {
+      put(path("new"), other);
+      fs::rename(path("new"), path("level"));
+    }
+    const Bytes before = contents(path("level"));
+    EXPECT_EQ(readWhole(path("level")), c.replaced ? other : before);
+    EXPECT_EQ(fs::exists(path(".level.kept")), c.foreign);
+    if (c.foreign) {
+      EXPECT_EQ(contents(path(".level.kept")), Bytes(100, 1));
+    }
+  }
 }
 
 // A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
