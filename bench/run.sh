@@ -14,6 +14,8 @@ echo "== micro benchmarks"
 "$build/bench/micro_bench" --benchmark_min_time=0.2 --benchmark_color=false
 echo "== mix levels (a headless minute of the game)"
 "$build/bench/mix_levels" "$build/data"
+echo "== saves in place of a hard-linked level file, killed and read meanwhile (tmpfs, ext4)"
+"$build/bench/file_soak"
 # The soaks open a real window: on the user's display, or on a private Xvfb server.
 # A machine without a sound card still gets an audio device to measure: SDL's dummy driver.
 if [[ ! -d /dev/snd && -z "${SDL_AUDIODRIVER:-}" ]]; then
