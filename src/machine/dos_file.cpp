@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -574,13 +575,56 @@ void InputFile::close() {
 namespace {
 
 // A missing file is made, unless `mustExist`: then that fails as a missing file's open does.
+// The real path of `path`, or of its folder with its leaf when it does not exist; empty when
+// neither resolves.
+std::string realPathOf(const std::string& path) {
+  char real[PATH_MAX];
+  if (::realpath(path.c_str(), real) != nullptr) return real;
+  if (::realpath(folderOf(path).c_str(), real) == nullptr) return {};
+  const std::string folder = real;
+  return (folder == "/" ? "" : folder) + "/" + leafOf(path);
+}
+
+// True when `target` is one of the installed folders named in NIBBLOT2_INSTALLED or lies below
+// one, compared by real paths.
+bool isInstalled(const std::string& target) {
+  const char* list = std::getenv("NIBBLOT2_INSTALLED");
+  if (list == nullptr || *list == '\0') return false;
+  const std::string real = realPathOf(target);
+  if (real.empty()) return false;
+  const std::string_view folders = list;
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string entry(folders.substr(start, end - start));
+    start = end + 1;
+    char resolved[PATH_MAX];
+    if (entry.empty() || entry.front() != '/' || ::realpath(entry.c_str(), resolved) == nullptr) {
+      continue;
+    }
+    const std::string folder = resolved;
+    if (folder == "/" || real == folder || real.starts_with(folder + "/")) return true;
+  }
+  return false;
+}
+
+// A symlink at `name` that leads into the installed data: saved as the player's own file in
+// the link's place, never through it.
+bool linksIntoInstalled(const std::string& name, const std::string& target) {
+  return target != name && isInstalled(target);
+}
+
 void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, bool mustExist) {
   if (name.empty()) fail(ENOENT, mustExist ? "open" : "create", name);
-  const std::string target = followLinks(name);
+  const std::string followed = followLinks(name);
+  // The link is replaced by a new file of the player's, as if none had been there.
+  const bool ownCopy = linksIntoInstalled(name, followed);
+  const std::string target = ownCopy ? name : followed;
 
   struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && (errno != ENOENT || mustExist)) fail(errno, mustExist ? "open" : "create", name);
+  const bool exists = !ownCopy && ::stat(target.c_str(), &old) == 0;
+  if (!exists && !ownCopy && (errno != ENOENT || mustExist)) {
+    fail(errno, mustExist ? "open" : "create", name);
+  }
   if (exists) {
     if (S_ISDIR(old.st_mode)) fail(EISDIR, "create", name);
     if (!S_ISREG(old.st_mode)) throw RuntimeError(EINVAL, "create", name, NotRegularReason);
@@ -636,7 +680,14 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
   raisePendingError();
   recoverBeforeReading(name);
-  const int fd = openRegular(name, O_RDWR);
+  // The installed file behind a link is only read: the player's own copy takes the link's place.
+  bool ownCopy = false;
+  try {
+    ownCopy = !name.empty() && linksIntoInstalled(name, followLinks(name));
+  } catch (const RuntimeError&) {
+    // A cycle of links: the open below reports it.
+  }
+  const int fd = openRegular(name, ownCopy ? O_RDONLY : O_RDWR);
   if (fd < 0) fail(errno, "open", name);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -644,7 +695,7 @@ void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> b
     fail(errno, "open", name);
   }
   // As for a save: root too is held back by a file nobody may write.
-  if ((st.st_mode & 0222) == 0) {
+  if (!ownCopy && (st.st_mode & 0222) == 0) {
     ::close(fd);
     fail(EACCES, "open", name);
   }

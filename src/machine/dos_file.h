@@ -49,6 +49,12 @@ class InputFile {
 // (those no live save holds) are removed first. A file with several hard links is written in
 // place instead, so the links stay one file: under a lock, only once the size limit and the disk
 // take all of it, and a write that fails all the same puts the old bytes back.
+// A copy of the old bytes beside it (".<leaf>.kept") lets the next save or read of the name put
+// them back after a kill. A read takes the file's shared lock, so it never sees half a save.
+// The environment variable NIBBLOT2_INSTALLED, set by the installed launcher, is a colon-
+// separated list of absolute folders (the installed data and documentation): a symlink whose
+// final target is one of them or lies below one (by real paths) is not followed; the save
+// replaces the link itself with a new file of this user's. Without it, links are followed.
 // Refused before anything is written: a file this user may not write, or one without any
 // write bit (even for root), with EACCES; a folder (EISDIR) or other non-regular file.
 // Errors name `name`; a write past the file size limit gives 101 "file too large".
@@ -57,7 +63,8 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
 // Writes `bytes` over the start of the existing regular file `name`; what lies beyond stays. The
 // file is saved whole as writeFileAtomically saves it, so a failed write leaves it as it was. A
 // missing, non-regular or write-protected file fails at the open (without any write bit, for
-// root too); nothing is created.
+// root too); nothing is created. Through a link into the installed data (see above) the
+// installed file is only read, and the whole saved as this user's own file in the link's place.
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // A file operation whose failure the program does not check at once keeps its error here; the

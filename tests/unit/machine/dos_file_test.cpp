@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "machine/runtime_error.h"
@@ -343,6 +344,102 @@ TEST_F(DosFileTest, AFileWithSeveralLinksIsWrittenInPlaceAndStaysOneFile) {
   EXPECT_EQ(contents(path("a")), old);
 }
 
+// Bytes that differ from place to place, so that a shifted or half-restored file shows.
+Bytes numbered(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+// The environment variable `name` set to `value` for one test, then put back.
+struct ScopedEnv {
+  ScopedEnv(const char* envName, const std::string& value) : name(envName) {
+    if (const char* was = std::getenv(envName)) before = was;
+    ::setenv(envName, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (before) {
+      ::setenv(name, before->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  const char* name;
+  std::optional<std::string> before;
+};
+
+// The installed launcher links the player's folder into the installed data: a save through
+// such a link makes the player's own file in its place and leaves the installed one alone; a
+// link elsewhere is still followed, and so is every link without the variable.
+TEST_F(DosFileTest, ASaveThroughALinkIntoTheInstalledDataMakesThePlayersOwnFile) {
+  fs::create_directories(path("share/data"));
+  fs::create_directories(path("share/doc"));
+  fs::create_directories(path("share/data2"));
+  fs::create_directories(path("mine"));
+  fs::create_directories(path("player"));
+  fs::create_symlink(path("share/data"), path("alias"));
+  const Bytes installed = numbered(3000, 8);
+  struct Case {
+    const char* what;
+    const char* target;    // what the player's link leads to
+    bool relative;         // the link names its target from the player's folder
+    const char* variable;  // folders, from the scratch folder (nullptr: not set)
+    bool own;              // the link is replaced, the target untouched
+  } cases[] = {
+      {"into the data", "share/data/WORLD1.COL", false, "share/doc:share/data", true},
+      {"relative, into the documents", "share/doc/GUIDE.TXT", true, "share/data:share/doc", true},
+      {"named by a link to the folder", "share/data/WORLD1.COL", false, "alias", true},
+      {"through a link of the player's", "mine/via", false, "share/data", true},
+      {"a folder that only starts alike", "share/data2/WORLD1.COL", false, "share/data", false},
+      {"the player's own folder", "mine/WORLD1.COL", false, "share/data", false},
+      {"without the variable", "share/data/WORLD1.COL", false, nullptr, false},
+  };
+  const mode_t oldMask = ::umask(022);
+  for (const bool font : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (font ? ", the font's write" : ", a save"));
+      for (const char* file : {"share/data/WORLD1.COL", "share/doc/GUIDE.TXT",
+                               "share/data2/WORLD1.COL", "mine/WORLD1.COL"}) {
+        put(path(file), installed);
+        ::chmod(path(file).c_str(), 0644);  // as installed: root's own, which root may write
+      }
+      fs::remove(path("mine/via"));
+      fs::create_symlink(path("share/data/WORLD1.COL"), path("mine/via"));
+      const std::string link = path("player/LINK");
+      fs::remove(link);
+      fs::create_symlink(c.relative ? "../" + std::string(c.target) : path(c.target), link);
+      std::optional<ScopedEnv> env;
+      if (c.variable != nullptr) {
+        std::string folders;
+        for (const char* f = c.variable; *f != 0; ++f) {
+          if (f == c.variable || f[-1] == ':') folders += dir.string() + "/";
+          folders += *f;
+        }
+        env.emplace("NIBBLOT2_INSTALLED", folders);
+      } else {
+        ::unsetenv("NIBBLOT2_INSTALLED");
+      }
+      const Bytes bytes = numbered(font ? 100 : 640, 9);
+      Bytes expected = bytes;
+      if (font) {
+        overwriteFileStart(link, bytes);
+        expected = installed;
+        std::copy(bytes.begin(), bytes.end(), expected.begin());
+      } else {
+        writeFileAtomically(link, bytes);
+      }
+      EXPECT_EQ(contents(link), expected);
+      EXPECT_EQ(fs::is_symlink(link), !c.own);
+      if (c.own) {
+        EXPECT_EQ(contents(path(c.target)), installed) << "the installed file was written";
+        EXPECT_EQ(modeOf(link), 0644u) << "a new file's mode";
+      }
+    }
+  }
+  ::umask(oldMask);
+}
+
 // Like a level save, the font's write refuses a file nobody may write, root too, and fits the
 // size limit whole or leaves the file as it was.
 TEST_F(DosFileTest, OverwritingTheStartLeavesAFileItMayNotWriteOrFitAsItWas) {
@@ -377,14 +474,6 @@ TEST_F(DosFileTest, OverwritingTheStartLeavesAFileItMayNotWriteOrFitAsItWas) {
     EXPECT_EQ(entries().size(), linked ? 2u : 1u);
     fs::remove(path("other"));
   }
-}
-
-// Bytes that differ from place to place, so that a shifted or half-restored file shows.
-Bytes numbered(std::size_t size, std::uint8_t seed) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i)
-    bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
-  return bytes;
 }
 
 // Every failure of an in-place save once its first call has gone out (the nth write, truncate or
