@@ -746,6 +746,105 @@ TEST_F(DosFileTest, AKeptCopyIsAppliedOnlyWholeAndOnlyToItsOwnFile) {
   }
 }
 
+// A save in place that the disk or the size limit cannot take is refused before a single write,
+// also when the new bytes are shorter than the old ones but still over the limit.
+TEST_F(DosFileTest, AnInPlaceSaveThatCannotFitIsRefusedBeforeAnyWrite) {
+  constexpr std::size_t Limit = 5120;
+  const Bytes old = numbered(6481, 3);
+  struct Case {
+    const char* what;
+    std::size_t size;
+    int reserveError;  // what reserving the room says (0: it is had)
+    bool limited;      // under a size limit of Limit bytes
+    const char* reason;
+  } cases[] = {
+      {"disk full", 9000, ENOSPC, false, "disk full"},
+      {"quota full", 9000, EDQUOT, false, "disk full"},
+      {"reserve past the limit", 9000, EFBIG, false, "file too large"},
+      {"longer, past the limit", 9000, 0, true, "file too large"},
+      {"shorter, still past the limit", 6000, 0, true, "file too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path("other"));
+    put(path("level"), old);
+    fs::create_hard_link(path("level"), path("other"));
+    const int code = inChild([&] {
+      ignoreFileSizeSignal();
+      if (c.limited) {
+        const rlimit limit{Limit, Limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      armFileFault({FileCall::Reserve, c.reserveError != 0 ? 1 : 0, c.reserveError});
+      try {
+        writeFileAtomically(path("level"), Bytes(c.size, 0x11));
+      } catch (const RuntimeError& e) {
+        if (e.code != ErrorShortWrite || e.reason != c.reason) return 2;
+        return fileCallCount(FileCall::Write) == 0 ? 0 : 3;
+      }
+      return 1;
+    });
+    EXPECT_EQ(code, 0) << "1: saved, 2: wrong error, 3: written before the refusal";
+    EXPECT_EQ(contents(path("other")), old);
+  }
+}
+
+// A hard-linked file this user may write but not read is written in place as before, without
+// old bytes to put back (as another user: root reads anything).
+TEST_F(DosFileTest, AWriteOnlyLinkedFileIsSavedInPlace) {
+  if (::geteuid() != 0) {
+    std::printf("[ skipped ] another user's file: only root may make one\n");
+    return;
+  }
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  put(path("level"), numbered(6481, 3));
+  fs::create_hard_link(path("level"), path("other"));
+  ASSERT_EQ(::chown(path("level").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path("level").c_str(), 0200), 0);
+  const Bytes bytes = numbered(640, 4);
+  const int code = inChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    try {
+      writeFileAtomically(path("level"), bytes);
+    } catch (const RuntimeError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 11;
+    }
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "10: no other user, 11: not saved";
+  EXPECT_EQ(contents(path("other")), bytes);
+  EXPECT_EQ(modeOf(path("level")), 0200u);
+}
+
+// A file its group or anybody may write takes the font's write as a level save does.
+TEST_F(DosFileTest, OverwritingTheStartTakesAFileWritableByItsGroupOrAnybody) {
+  if (::geteuid() != 0) {
+    std::printf("[ skipped ] a file without the owner's bits: only root may open it\n");
+    return;
+  }
+  for (const mode_t mode : {0020u, 0002u}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    put(path("font"), Bytes(10, 9));
+    ASSERT_EQ(::chmod(path("font").c_str(), mode), 0);
+    overwriteFileStart(path("font"), Bytes{1, 2, 3});
+    EXPECT_EQ(contents(path("font")), (Bytes{1, 2, 3, 9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(modeOf(path("font")), mode);
+  }
+}
+
+// Of two failures kept for later, the first is the one the next checked operation reports,
+// once; the one after goes ahead.
+TEST_F(DosFileTest, TheFirstPendingErrorIsTheOneRaised) {
+  put(path("f"), {1});
+  keepErrorPending(RuntimeError(EIO, "write", "first", std::strerror(EIO)));
+  keepErrorPending(RuntimeError(ENOSPC, "write", "second", std::strerror(ENOSPC)));
+  const RuntimeError e = errorOf([&] { InputFile file(path("f")); });
+  EXPECT_EQ(e.code, EIO);
+  EXPECT_EQ(e.file, "first");
+  EXPECT_EQ(readWhole(path("f")), Bytes{1});
+}
+
 // A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
 // needs no more room still goes through.
 TEST_F(DosFileTest, AFullDiskRefusesALinkedFilesGrowthAndKeepsItWhole) {
