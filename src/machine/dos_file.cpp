@@ -471,7 +471,8 @@ void writeInPlace(const std::string& target, const std::string& name,
     }
   }
   bool kept = false;
-  if (canRestore) {
+  // A copy past the size limit would only fail, or end a program that has not ignored the signal.
+  if (canRestore && fitsSizeLimit(old.size() + sizeof(KeptHeader))) {
     const int error = keepOldBytes(target, st, old, bytes);
     if (error != 0 && !noRoomForCopy(error)) abandon(error);
     kept = error == 0;

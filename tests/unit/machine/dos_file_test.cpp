@@ -562,6 +562,22 @@ TEST_F(DosFileTest, ASaveFitsTheSizeLimitWholeOrLeavesTheFileAsItWas) {
   }
 }
 
+// A shorter save in place over a file longer than the size limit goes through without writing
+// past the limit, also in a program that has not ignored the limit's signal.
+TEST_F(DosFileTest, AShorterInPlaceSaveUnderTheSizeLimitWritesNothingPastIt) {
+  put(path("level"), numbered(6481, 3));
+  fs::create_hard_link(path("level"), path("other"));
+  const Bytes bytes = numbered(640, 4);
+  const int code = inChild([&] {
+    const rlimit limit{5120, 5120};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    writeFileAtomically(path("level"), bytes);
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "128 + " << SIGXFSZ << ": ended by the size limit's signal";
+  EXPECT_EQ(contents(path("other")), bytes);
+}
+
 // The file's bytes, read under a shared lock.
 Bytes lockedContents(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
