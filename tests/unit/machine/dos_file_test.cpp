@@ -861,6 +861,39 @@ TEST_F(DosFileTest, TheFirstPendingErrorIsTheOneRaised) {
   EXPECT_EQ(readWhole(path("f")), Bytes{1});
 }
 
+// The font's write reads the whole file before saving it: while another program's save in
+// place holds the file (here cut short for a moment), it waits and reads the finished file.
+TEST_F(DosFileTest, TheFontsWriteReadsTheFileOnlyOnceASaveInPlaceIsDone) {
+  const Bytes saved = numbered(4096, 4);
+  put(path("font"), numbered(4096, 3));
+  fs::create_hard_link(path("font"), path("other"));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    const int fd = ::open(path("font").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::ftruncate(fd, 100) != 0) ::_exit(1);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    // Long enough for the reader to meet the lock; a reader that comes later sees the same.
+    ::usleep(300000);
+    if (::pwrite(fd, saved.data(), saved.size(), 0) != static_cast<ssize_t>(saved.size())) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  overwriteFileStart(path("font"), Bytes{1, 2, 3});
+  int status = 0;
+  ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Bytes expected = saved;
+  std::copy_n(Bytes{1, 2, 3}.begin(), 3, expected.begin());
+  EXPECT_EQ(contents(path("other")), expected);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
 // A full disk stops a hard-linked file's growth before any old byte is overwritten; a save that
 // needs no more room still goes through.
 TEST_F(DosFileTest, AFullDiskRefusesALinkedFilesGrowthAndKeepsItWhole) {
