@@ -347,6 +347,10 @@ int keepOldBytes(const std::string& target, const struct stat& st,
   std::memcpy(copy.data(), &header, sizeof header);
   copy.insert(copy.end(), old.begin(), old.end());
 
+  // Whatever is still at the copy's name once a copy there was applied is not this program's
+  // to replace.
+  struct stat named;
+  if (::lstat(keptName(target).c_str(), &named) == 0) return EEXIST;
   removeStaleTemporaries(target);
   std::string tempName;
   const int fd = createTemporary(target, 0600, tempName);
@@ -424,7 +428,7 @@ int reserveSpace(int fd, std::uint64_t size, std::uint64_t more) {
 // What stops a copy of the old bytes without anything being wrong with the save itself.
 bool noRoomForCopy(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EACCES ||
-         error == EPERM || error == EROFS || error == ENAMETOOLONG;
+         error == EPERM || error == EROFS || error == ENAMETOOLONG || error == EEXIST;
 }
 
 // A multiply-linked file is one file under several names: replacing one name would split it,

@@ -756,6 +756,10 @@ TEST_F(DosFileTest, AKeptCopyIsAppliedOnlyWholeAndOnlyToItsOwnFile) {
     const Bytes before = contents(path("level"));
     EXPECT_EQ(readWhole(path("level")), c.replaced ? other : before);
     EXPECT_EQ(fs::exists(path(".level.kept")), c.foreign);
+    // Nor does a save in place take the name from a file that is not its copy.
+    writeFileAtomically(path("level"), bytes);
+    EXPECT_EQ(contents(path("level")), bytes);
+    EXPECT_EQ(fs::exists(path(".level.kept")), c.foreign);
     if (c.foreign) {
       EXPECT_EQ(contents(path(".level.kept")), Bytes(100, 1));
     }
