@@ -20,7 +20,9 @@ namespace nib {
 // non-regular files and empty names count as missing.
 bool canOpenForReading(const std::string& name);
 
-// A file opened read-only, read from the start in one pass.
+// A file opened read-only, read from the start in one pass. It holds the file's shared lock to
+// its close, waiting a few seconds at most for a save in place under way; a save in place that
+// was cut off is put back first, where this user may write the file.
 class InputFile {
  public:
   explicit InputFile(std::string name);  // throws on failure ("open")
