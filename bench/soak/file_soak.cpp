@@ -5,8 +5,8 @@
 // - kills: a child saves in place over and over, alternating a maze-sized and a level-file-sized
 //   file, and is killed (SIGKILL) at a random moment; the next read puts back what a cut-off save
 //   left, and counts as torn when it is none of the three files whole.
-// - reads: a child saves in place over and over, and this process reads the file whole by name
-//   meanwhile; a read that is neither save whole is mixed.
+// - reads: a child saves in place over and over (a millisecond apart), and this process reads the
+//   file whole by name meanwhile; a read that is none of the files whole is mixed.
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,11 +61,14 @@ Bytes readWhole(const std::string& name) {
 
 const Bytes Old = numbered(6481, 3), Maze = numbered(640, 4), Levels = numbered(6481, 5);
 
-// A child that saves `name` in place until it is killed or `stop` appears.
-pid_t startSaving(const std::string& name, const fs::path& stop) {
+// A child that saves `name` in place until it is killed or `stop` appears, pausing `pause`
+// microseconds after each save.
+pid_t startSaving(const std::string& name, const fs::path& stop, useconds_t pause) {
   const pid_t child = ::fork();
   if (child != 0) return child;
-  for (unsigned i = 0; !fs::exists(stop); ++i) {
+  unsigned i = 0;
+  for (; !fs::exists(stop); ++i) {
+    if (i != 0 && pause != 0) ::usleep(pause);
     try {
       nib::writeFileAtomically(name, i % 2 == 0 ? Maze : Levels);
     } catch (const nib::RuntimeError& e) {
@@ -73,6 +76,7 @@ pid_t startSaving(const std::string& name, const fs::path& stop) {
       ::_exit(1);
     }
   }
+  std::ofstream(stop.parent_path() / "saves") << i;
   ::_exit(0);
 }
 
@@ -89,7 +93,7 @@ void killSoak(const fs::path& folder, const char* where, int kills) {
   int torn = 0, cutOff = 0, failed = 0;
   for (int k = 0; k < kills; ++k) {
     fresh(folder);
-    const pid_t child = startSaving(name, folder / "never");
+    const pid_t child = startSaving(name, folder / "never", 0);
     ::usleep(static_cast<useconds_t>(moment(random)));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -109,7 +113,9 @@ void killSoak(const fs::path& folder, const char* where, int kills) {
 void readSoak(const fs::path& folder, const char* where, int reads) {
   const std::string name = (folder / "NIBBLOT.VEL").string();
   fresh(folder);
-  const pid_t child = startSaving(name, folder / "stop");
+  // A saver that never paused would hold the lock nearly all the time and only measure how long a
+  // reader waits for a gap; the editor saves at the pace of keys, far slower than this.
+  const pid_t child = startSaving(name, folder / "stop", 1000);
   int mixed = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < reads; ++r) {
@@ -122,7 +128,10 @@ void readSoak(const fs::path& folder, const char* where, int reads) {
   int status = 0;
   ::waitpid(child, &status, 0);
   const std::string what = std::string("reads during in-place saves, ") + where;
-  figure((what + ": mixed").c_str(), "0", "%d of %d reads", mixed, reads);
+  unsigned saves = 0;
+  std::ifstream(folder / "saves") >> saves;
+  figure((what + ": mixed").c_str(), "0", "%d of %d reads (%u saves meanwhile)", mixed, reads,
+         saves);
   figure((what + ": read time").c_str(), "-", "%.1f us per read",
          seconds * 1e6 / static_cast<double>(reads));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("%s: the saver failed\n", where);
