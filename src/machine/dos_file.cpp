@@ -413,10 +413,15 @@ int recoverCutOffSave(const std::string& target, int fd) {
 // once: then only a check that the disk has the room. 0, or the error.
 int reserveSpace(int fd, std::uint64_t size, std::uint64_t more) {
   if (faultHere(FileCall::Reserve)) return errno;
+#ifdef __EMSCRIPTEN__
+  // The page's file system in memory has no way to reserve without growing.
+  errno = EOPNOTSUPP;
+#else
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size), static_cast<off_t>(more)) ==
       0) {
     return 0;
   }
+#endif
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   const int error = ::posix_fallocate(fd, static_cast<off_t>(size), static_cast<off_t>(more));
   if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
