@@ -27,8 +27,9 @@ resetLists=(src/world/core_state.cpp tests/unit/program_state.h)
 # defined in every file that uses it: it is one object, of the file "inline".
 objects() {
   for lib in "$@"; do
-    if command -v llvm-readobj >/dev/null && llvm-readobj --file-headers "$lib" 2>/dev/null |
-      grep -q '^Format: WASM'; then
+    # Read whole: grep -q would close the pipe on llvm-readobj, which pipefail takes as failure.
+    if command -v llvm-readobj >/dev/null &&
+      [[ $( (llvm-readobj --file-headers "$lib" 2>/dev/null || true) | grep -c '^Format: WASM' || true) -gt 0 ]]; then
       wasmData "$lib"
     else
       elfData "$lib"
@@ -134,10 +135,11 @@ calls=$(cd "$root" && awk '{
   print code
 }' "${resetLists[@]}")
 
-# The lines of the function `name()` defined in `file`, without comments; empty when it is not.
+# The lines of the function `name` defined in `file` (its first line ends in "{"), without
+# comments; empty when it is not there.
 bodyOf() {
   awk -v fn="$1" '
-    !inBody && $0 ~ ("(^|[^[:alnum:]_])" fn "\\(\\) \\{") && $0 !~ /^[[:space:]]*\/\// { inBody = 1; next }
+    !inBody && $0 ~ ("(^|[^[:alnum:]_])" fn "\\([^;]*\\) (const )?\\{$") && $0 !~ /^[[:space:]]*\/\// { inBody = 1; next }
     inBody && /^}/ { exit }
     inBody { sub(/\/\/.*/, ""); print }' "$2"
 }
@@ -172,7 +174,7 @@ for key in "${!reset[@]}"; do
     fi
     body=
     [[ -n $source ]] && body=$(bodyOf "$how" "$root/$source")
-    for helper in $(grep -oE '[[:alnum:]_]+\(\)' <<<"$body" | tr -d '()' | sort -u); do
+    for helper in $(grep -oE '[[:alnum:]_]+\(' <<<"$body" | tr -d '(' | sort -u); do
       [[ $helper == "$how" ]] || body+=$'\n'$(bodyOf "$helper" "$root/$source")
     done
     name=${object##*::}
