@@ -85,15 +85,25 @@ for (const [order, saves] of orders) {
   });
 }
 
+// Two editor tabs that have both loaded the level file, in turn or at once.
+async function twoTabsOnTheLevelFile(browser, atOnce) {
+  const a = await openEditor(browser);
+  const b = await openEditor(browser);
+  const load = [...naming(LevelFile), ...tap('F3')];
+  if (atOnce) {
+    await Promise.all([typeSlowly(a, load), typeSlowly(b, load)]);
+  } else {
+    await typeSlowly(a, load);
+    await typeSlowly(b, load);
+  }
+  return { a, b };
+}
+
 test('a load in one tab reads what the other saved, and its save keeps both edits', async () => {
   const browser = await start();
   try {
     const stock = original();
-    const a = await openEditor(browser);
-    const b = await openEditor(browser);
-    const load = [...naming(LevelFile), ...tap('F3')];
-    await typeSlowly(a, load);
-    await typeSlowly(b, load);
+    const { a, b } = await twoTabsOnTheLevelFile(browser, false);
     // A's edit, saved: a new tab finds it.
     await typeSlowly(a, [...wallAt(2, 1), ...tap('F2')]);
     const saved = await waitFound(browser, LevelFile, f => f.some((v, i) => v !== stock[i]));
@@ -111,10 +121,7 @@ test('one file saved by both tabs at once: both read the one kept next', async (
   const browser = await start();
   try {
     const stock = original();
-    const a = await openEditor(browser);
-    const b = await openEditor(browser);
-    const load = [...naming(LevelFile), ...tap('F3')];
-    await Promise.all([typeSlowly(a, load), typeSlowly(b, load)]);
+    const { a, b } = await twoTabsOnTheLevelFile(browser, true);
     await Promise.all([typeSlowly(a, [...wallAt(2, 1), ...tap('F2')]),
                        typeSlowly(b, [...wallAt(5, 3), ...tap('F2')])]);
     const kept = await waitFound(browser, LevelFile, f => f.some((v, i) => v !== stock[i]));
