@@ -40,7 +40,7 @@ void raisePendingError() {
 
 // A test's fault, and the calls that change a file since it was armed.
 FileFault armedFault;
-int fileCalls[7];
+int fileCalls[static_cast<int>(FileCall::Remove) + 1];
 
 // Every call that changes a file goes through one of these, so that a test can fail or stop at
 // any one of them.
@@ -584,7 +584,6 @@ void InputFile::close() {
 
 namespace {
 
-// A missing file is made, unless `mustExist`: then that fails as a missing file's open does.
 // The real path of `path`, or of its folder with its leaf when it does not exist; empty when
 // neither resolves.
 std::string realPathOf(const std::string& path) {
@@ -623,6 +622,7 @@ bool linksIntoInstalled(const std::string& name, const std::string& target) {
   return target != name && isInstalled(target);
 }
 
+// A missing file is made, unless `mustExist`: then that fails as a missing file's open does.
 void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, bool mustExist) {
   if (name.empty()) fail(ENOENT, mustExist ? "open" : "create", name);
   const std::string followed = followLinks(name);

@@ -80,7 +80,7 @@ void ignoreFileSizeSignal();
 
 // For tests: the calls that change a file (a write, a truncate, a sync, a reserve of space, a
 // rename, a removal), counted by kind, and one of them made to fail or to stop the process.
-enum class FileCall { Any, Write, Truncate, Sync, Reserve, Rename, Remove };
+enum class FileCall { Any, Write, Truncate, Sync, Reserve, Rename, Remove };  // Remove stays last
 struct FileFault {
   FileCall call = FileCall::Any;
   int nth = 0;                 // the nth call of that kind fails, counting from 1; 0: none
