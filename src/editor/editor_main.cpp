@@ -2,11 +2,10 @@
 // Start-up and shut-down of the editor around its command loop.
 #include "editor/editor_main.h"
 
-#include <chrono>
-
 #include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
 #include "editor/editor_text.h"
+#include "machine/machine.h"
 #include "machine/runtime_error.h"
 #include "screen/video.h"
 #include "sound/sound_effects.h"
@@ -22,8 +21,7 @@ constexpr int SoundPort240 = 4;
 }  // namespace
 
 int EditorMain() {
-  randomGenerator().Seed(
-      static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  randomGenerator().Seed(machine().timeOfDay());
   try {
     loadWorld(1);
   } catch (RuntimeError& e) {

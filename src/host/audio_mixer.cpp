@@ -11,29 +11,40 @@ namespace nib {
 AudioMixer::AudioMixer() = default;
 AudioMixer::~AudioMixer() = default;
 
+void AudioMixer::give(Command command) {
+  std::lock_guard lock(commandsMutex_);
+  switch (command.kind) {
+    case Command::PlaySample:
+      ++counts_.samples;
+      break;
+    case Command::StartMusic:
+      ++counts_.musicStarts;
+      break;
+    case Command::FadeOut:
+      ++counts_.musicFades;
+      break;
+    case Command::StopMusic:
+      ++counts_.musicStops;
+      break;
+  }
+  pending_.push_back(std::move(command));
+}
+
 void AudioMixer::playSample(std::shared_ptr<const std::vector<std::uint8_t>> samples,
-                            std::uint32_t rate) {
-  std::lock_guard lock(commandsMutex_);
-  pending_.push_back(Command{Command::PlaySample, std::move(samples), rate, nullptr});
-  ++counts_.samples;
+                            std::uint32_t rate, std::uint64_t at) {
+  give(Command{Command::PlaySample, std::move(samples), rate, nullptr, at});
 }
 
-void AudioMixer::startMusic(std::unique_ptr<MusicSource> music) {
-  std::lock_guard lock(commandsMutex_);
-  pending_.push_back(Command{Command::StartMusic, nullptr, 0, std::move(music)});
-  ++counts_.musicStarts;
+void AudioMixer::startMusic(std::unique_ptr<MusicSource> music, std::uint64_t at) {
+  give(Command{Command::StartMusic, nullptr, 0, std::move(music), at});
 }
 
-void AudioMixer::fadeOutMusic() {
-  std::lock_guard lock(commandsMutex_);
-  pending_.push_back(Command{Command::FadeOut, nullptr, 0, nullptr});
-  ++counts_.musicFades;
+void AudioMixer::fadeOutMusic(std::uint64_t at) {
+  give(Command{Command::FadeOut, nullptr, 0, nullptr, at});
 }
 
-void AudioMixer::stopMusic() {
-  std::lock_guard lock(commandsMutex_);
-  pending_.push_back(Command{Command::StopMusic, nullptr, 0, nullptr});
-  ++counts_.musicStops;
+void AudioMixer::stopMusic(std::uint64_t at) {
+  give(Command{Command::StopMusic, nullptr, 0, nullptr, at});
 }
 
 AudioMixer::CommandCounts AudioMixer::commandCounts() {
@@ -41,46 +52,95 @@ AudioMixer::CommandCounts AudioMixer::commandCounts() {
   return counts_;
 }
 
-void AudioMixer::applyCommands() {
-  {
-    std::lock_guard lock(commandsMutex_);
-    applying_.swap(pending_);
+void AudioMixer::syncClock(std::uint64_t hostNow, std::uint64_t latencyMicros,
+                           std::uint64_t driftMicros) {
+  latencyFrames_ = static_cast<std::int64_t>(latencyMicros * OutputRate / 1000000);
+  if (clockSet_) {
+    const std::int64_t expected = anchorFrame_ + (static_cast<std::int64_t>(hostNow) -
+                                                  static_cast<std::int64_t>(anchorHost_)) *
+                                                     OutputRate / 1000000;
+    const std::int64_t drift = std::abs(expected - position_);
+    if (drift <= static_cast<std::int64_t>(driftMicros * OutputRate / 1000000)) return;
   }
-  for (Command& c : applying_) {
-    switch (c.kind) {
-      case Command::PlaySample:
-        voice_ = c.rate != 0 && c.samples && !c.samples->empty() ? std::move(c.samples) : nullptr;
-        voiceRate_ = c.rate;
-        voicePosition_ = 0;
-        break;
-      case Command::StartMusic:
-        music_ = std::move(c.music);
-        musicVolume_ = FadeSteps;
-        fading_ = false;
-        samplesToTick_ = 0;
-        break;
-      case Command::FadeOut:
-        fading_ = true;
-        break;
-      case Command::StopMusic:
-        music_.reset();
-        fading_ = false;
-        break;
-    }
+  clockSet_ = true;
+  anchorFrame_ = position_;
+  anchorHost_ = hostNow;
+}
+
+// The frame a command starts on; before the next one to render when it is due at once.
+std::int64_t AudioMixer::frameOf(const Command& c) const {
+  if (!clockSet_ || c.at == Now) return INT64_MIN;
+  return anchorFrame_ +
+         (static_cast<std::int64_t>(c.at) - static_cast<std::int64_t>(anchorHost_)) * OutputRate /
+             1000000 +
+         latencyFrames_;
+}
+
+void AudioMixer::apply(Command& c) {
+  switch (c.kind) {
+    case Command::PlaySample:
+      voice_ = c.rate != 0 && c.samples && !c.samples->empty() ? std::move(c.samples) : nullptr;
+      voiceRate_ = c.rate;
+      voicePosition_ = 0;
+      break;
+    case Command::StartMusic:
+      music_ = std::move(c.music);
+      musicVolume_ = FadeSteps;
+      fading_ = false;
+      samplesToTick_ = 0;
+      break;
+    case Command::FadeOut:
+      fading_ = true;
+      break;
+    case Command::StopMusic:
+      music_.reset();
+      fading_ = false;
+      break;
   }
-  applying_.clear();
 }
 
 void AudioMixer::render(std::int16_t* out, int count) {
-  applyCommands();
+  {
+    std::lock_guard lock(commandsMutex_);
+    taken_.swap(pending_);
+  }
+  for (Command& c : taken_) queued_.push_back(std::move(c));
+  taken_.clear();
   std::fill(out, out + count, std::int16_t{0});
+  bool sounded = false;
+  int done = 0;
+  while (done < count) {
+    const std::int64_t here = position_ + done;
+    while (!queued_.empty() && frameOf(queued_.front()) <= here) {
+      apply(queued_.front());
+      queued_.pop_front();
+    }
+    int run = count - done;
+    if (!queued_.empty()) {
+      run = static_cast<int>(std::min<std::int64_t>(run, frameOf(queued_.front()) - here));
+    }
+    if (renderPart(out + done, run)) sounded = true;
+    done += run;
+  }
+  position_ += count;
+
+  if (!sounded) return;  // silence moves neither the peak nor the full-scale count
+  for (int i = 0; i < count; ++i) {
+    const int magnitude = std::abs(static_cast<int>(out[i]));
+    levels_.peak = std::max(levels_.peak, magnitude);
+    if (magnitude >= 32767) ++levels_.fullScaleFrames;
+  }
+}
+
+// `count` frames of what plays now, into `out` (which holds silence); true when anything sounded.
+bool AudioMixer::renderPart(std::int16_t* out, int count) {
   bool sounded = false;
 
   // The music: generated in runs between the player's updates. Once a fade has reached silence
   // nothing can raise it again (a start brings a new player), so the player is only updated and
   // the chip left alone.
   if (music_) {
-    scratch_.resize(count);
+    scratch_.resize(static_cast<std::size_t>(count));
     const double tickLength = OutputRate / music_->tickRate();
     int done = 0;
     while (done < count) {
@@ -130,13 +190,7 @@ void AudioMixer::render(std::int16_t* out, int count) {
       ++voicePosition_;
     }
   }
-
-  if (!sounded) return;  // silence moves neither the peak nor the full-scale count
-  for (int i = 0; i < count; ++i) {
-    const int magnitude = std::abs(static_cast<int>(out[i]));
-    levels_.peak = std::max(levels_.peak, magnitude);
-    if (magnitude >= 32767) ++levels_.fullScaleFrames;
-  }
+  return sounded;
 }
 
 double AudioMixer::Levels::musicRms() const {

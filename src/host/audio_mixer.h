@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The machine's sound: the sound card's one sample voice and the FM music, mixed into the one
 // audio output. The program thread gives commands; the device (the SDL audio callback, or the
-// headless backend) renders. Commands never wait for a render in progress.
+// headless backend) renders. Commands never wait for a render in progress. Each command carries
+// the host time it was given for, and starts on the sample of that time behind a fixed latency,
+// so the sound is the same however the program's ticks were batched.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,16 +36,19 @@ class AudioMixer {
   AudioMixer(const AudioMixer&) = delete;
   AudioMixer& operator=(const AudioMixer&) = delete;
 
-  // Program side.
+  // Program side. `at` is the host time (microseconds) a command is for; Now, or a mixer whose
+  // device has not told it the time (syncClock), starts it at the next render.
+  static constexpr std::uint64_t Now = UINT64_MAX;
   // Starts 8-bit unsigned mono samples at `rate` Hz on the voice, cutting off what plays. An
   // empty block or a rate of 0 leaves the voice silent.
-  void playSample(std::shared_ptr<const std::vector<std::uint8_t>> samples, std::uint32_t rate);
+  void playSample(std::shared_ptr<const std::vector<std::uint8_t>> samples, std::uint32_t rate,
+                  std::uint64_t at = Now);
   // Replaces the music (null: none) and starts it at full volume.
-  void startMusic(std::unique_ptr<MusicSource> music);
+  void startMusic(std::unique_ptr<MusicSource> music, std::uint64_t at = Now);
   // Lowers the music one step per player update, to silence after FadeSteps updates; the
   // player goes on.
-  void fadeOutMusic();
-  void stopMusic();
+  void fadeOutMusic(std::uint64_t at = Now);
+  void stopMusic(std::uint64_t at = Now);
 
   // How many of each command the program has given, so that a test can tell which it gave.
   struct CommandCounts {
@@ -52,6 +58,11 @@ class AudioMixer {
 
   // Device side: the next `count` frames of the mix, signed 16-bit mono.
   void render(std::int16_t* out, int count);
+  // Device side, before a render: the next frame rendered stands for host time `hostNow`, and a
+  // command starts `latencyMicros` after the time it was given for. The first call sets the
+  // mixer's clock; later ones move it only when the device has drifted from it by more than
+  // `driftMicros` (a device that keeps time, as the headless one does, never moves it).
+  void syncClock(std::uint64_t hostNow, std::uint64_t latencyMicros, std::uint64_t driftMicros);
 
   // How loud each part has been since the mixer was made, for the measurements of the balance:
   // the sums of squares of the music and of the voice over the frames each sounded in, the
@@ -78,15 +89,25 @@ class AudioMixer {
     std::shared_ptr<const std::vector<std::uint8_t>> samples;
     std::uint32_t rate = 0;
     std::unique_ptr<MusicSource> music;
+    std::uint64_t at = Now;
   };
-  void applyCommands();
+  void give(Command command);
+  void apply(Command& c);
+  std::int64_t frameOf(const Command& c) const;
+  bool renderPart(std::int16_t* out, int count);
 
   std::mutex commandsMutex_;  // held only to hand commands over, never while rendering
   std::vector<Command> pending_;
-  std::vector<Command> applying_;
   CommandCounts counts_;  // under commandsMutex_
 
   // Owned by the rendering side.
+  std::vector<Command> taken_;
+  std::deque<Command> queued_;  // given, not yet due, in order
+  std::int64_t position_ = 0;   // frames rendered
+  bool clockSet_ = false;
+  std::int64_t anchorFrame_ = 0;  // the frame heard at anchorHost_ + latency
+  std::uint64_t anchorHost_ = 0;
+  std::int64_t latencyFrames_ = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> voice_;
   std::uint32_t voiceRate_ = 0;
   std::uint64_t voicePosition_ = 0;  // in 1/OutputRate steps of the voice's own clock

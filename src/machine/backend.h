@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The device side of the machine: a clock, key bytes in, frames out. Implemented by the device
+// The device side of the machine: the host's clock, key bytes stamped with their arrival, frames
+// out. Implemented by the device
 // backends in src/host: the SDL2 window (host/sdl), the web page (host/browser) and the headless
 // stand-in for tests and tools (host/headless).
 #pragma once
@@ -14,11 +15,18 @@ namespace nib {
 class AudioMixer;
 class Machine;
 
+// A key byte and the host's time when it arrived (microseconds of now()).
+struct StampedByte {
+  std::uint64_t time;
+  std::uint8_t byte;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Microseconds since the machine started; never goes back.
+  // The host's clock in microseconds; never goes back. The machine keeps its own clock, which
+  // follows this one at its waits (see Machine).
   virtual std::uint64_t now() = 0;
 
   // Returns once now() >= time. Key bytes arriving meanwhile wait in the backend.
@@ -36,7 +44,7 @@ class Backend {
   }
 
   // Moves the pending scan-code bytes, in order of arrival, to the end of `out`.
-  virtual void takeScanBytes(std::vector<std::uint8_t>& out) = 0;
+  virtual void takeInput(std::vector<StampedByte>& out) = 0;
 
   // Hands over the display as it is at a vertical retrace.
   virtual void present(const Display& display) = 0;
@@ -55,6 +63,13 @@ class Backend {
   // the wait is over. The screen itself stays as the program left it; a window says so in its
   // title, since nothing on the screen tells a newcomer that a key ends it.
   virtual void holdingLastScreen(bool held) { (void)held; }
+
+  // How far the program may run ahead of the host's clock, so that the host wakes once for a
+  // batch of ticks: with the host's clock at `t` (in machine time), the machine may run what
+  // falls due up to batchEnd(t); batchStart(due) is the earliest t at which it may run `due`.
+  // The default runs nothing ahead: a wake for every wait.
+  virtual std::uint64_t batchEnd(std::uint64_t t) { return t; }
+  virtual std::uint64_t batchStart(std::uint64_t due) { return due; }
 
   // Called once when a machine is built over this backend, to set what the devices hold at
   // start (the lock keys' state, for instance).

@@ -2,6 +2,8 @@
 // The display model's mode sets and the VGA's default colour table.
 #include "machine/display.h"
 
+#include <cstring>
+
 namespace nib {
 
 namespace {
@@ -73,6 +75,39 @@ void Display::setMode(VideoMode newMode) {
       for (auto& plane : planes) plane.fill(0);
       break;
   }
+}
+
+std::uint64_t hashShownDisplay(const Display& d) {
+  std::uint64_t h = 14695981039346656037ull;
+  // Eight bytes a step: hashing every presented frame must stay cheap beside the game's ticks.
+  auto mix = [&h](const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  };
+  const std::uint8_t mode = static_cast<std::uint8_t>(d.mode);
+  mix(&mode, 1);
+  switch (d.mode) {
+    case VideoMode::Text: {
+      mix(d.text.data(), d.text.size());
+      const std::uint8_t cursor[4] = {d.cursorColumn, d.cursorRow, d.cursorTop, d.cursorBottom};
+      mix(cursor, 4);
+      return h;  // text colours do not come from the DAC
+    }
+    case VideoMode::Graphics:
+      mix(d.frame.data(), d.frame.size());
+      break;
+    case VideoMode::Planar:
+      for (const auto& plane : d.planes) mix(plane.data(), FrameSize);
+      break;
+  }
+  mix(d.dac.data(), d.dac.size());
+  return h;
 }
 
 }  // namespace nib

@@ -50,6 +50,9 @@ struct Display {
 const DacTable& defaultDac();
 
 // 6-bit DAC component to 8-bit colour, the one rule used wherever a DAC value is shown.
+// FNV-1a hash of what a display shows in its mode (the mode's memory, the DAC, the cursor).
+std::uint64_t hashShownDisplay(const Display& display);
+
 constexpr std::uint8_t dacTo8Bit(std::uint8_t v) {
   return static_cast<std::uint8_t>((v * 255 + 31) / 63);
 }

@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "machine/machine.h"
 #include "machine/system_memory.h"
 
 namespace nib {
@@ -26,7 +27,11 @@ std::atomic<std::uint64_t> generation{0};
 std::unordered_map<void*, std::size_t> rawBlocks;  // safeAlloc blocks and their sizes
 
 std::size_t less(std::size_t limit) {
-  if (!limited) return availableSystemMemory();
+  if (!limited) {
+    // The machine reads it once, so that a replay shows what its recording showed.
+    Machine* m = activeMachine();
+    return m != nullptr ? static_cast<std::size_t>(m->hostFreeMemory()) : availableSystemMemory();
+  }
   const std::size_t used = bytesInUse.load();
   return limit > used ? limit - used : 0;
 }

@@ -3,6 +3,7 @@
 #include "machine/runner.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "machine/machine.h"
@@ -75,8 +76,8 @@ class HeldScreenKeys {
 // the screen was shown do not count, so the release of the key that ended the game (or a key
 // typed ahead into the fade) cannot end the wait unseen.
 void waitForKeyPress(Machine& m, Backend& backend) {
-  std::vector<std::uint8_t> bytes;
-  backend.takeScanBytes(bytes);
+  std::vector<StampedByte> bytes;
+  backend.takeInput(bytes);
   m.publish();
   struct Held {
     Backend& backend;
@@ -87,9 +88,9 @@ void waitForKeyPress(Machine& m, Backend& backend) {
   for (;;) {
     if (backend.quitRequested() || !backend.waitForInput() || backend.quitRequested()) return;
     bytes.clear();
-    backend.takeScanBytes(bytes);
-    for (std::uint8_t b : bytes) {
-      if (keys.endsWait(b)) return;
+    backend.takeInput(bytes);
+    for (const StampedByte& b : bytes) {
+      if (keys.endsWait(b.byte)) return;
     }
   }
 }
@@ -133,15 +134,38 @@ ErrorScreen errorScreen(const Display& left, const std::string& error) {
 }
 
 ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
-                          EndScreen endScreen) {
+                          EndScreen endScreen, const RunSession& session) {
   ProgramOutcome outcome;
   Machine m(backend);
   MachineScope scope(m);
-  backend.prepare(m);
+  std::unique_ptr<SessionWriter> writer;
+  if (session.replay != nullptr) {
+    const SessionHeader& h = session.replay->header;
+    m.bios.setLocks(h.numLock, h.capsLock, false);
+    m.replay(*session.replay, session.fast);
+  } else {
+    backend.prepare(m);
+  }
+  if (!session.recordPath.empty()) {
+    SessionHeader header = session.recordHeader;
+    header.numLock = (m.bios.flags17 & Flags17NumLock) != 0;
+    header.capsLock = (m.bios.flags17 & Flags17CapsLock) != 0;
+    header.audio = m.audio() != nullptr;
+    try {
+      writer = std::make_unique<SessionWriter>(session.recordPath, header);
+    } catch (const SessionError& e) {
+      outcome.exitCode = ErrorCannotRecord;
+      outcome.recordError = e.what();
+      return outcome;
+    }
+    m.record(writer.get());
+  }
   try {
     outcome.exitCode = program();
   } catch (const ProgramQuit&) {
     outcome.exitCode = 0;
+  } catch (const ReplayDiffers& e) {
+    outcome.replayDifference = e.what();
   } catch (const RuntimeError& e) {
     outcome.exitCode = e.code;
     outcome.error = e.what();
@@ -152,6 +176,21 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
   }
   outcome.endedInText = m.display.mode == VideoMode::Text;
   outcome.text = m.display.text;
+  outcome.clock = m.now();
+  outcome.ticks = m.ticks();
+  outcome.published = m.published();
+  outcome.finalHash = hashShownDisplay(m.display);
+  if (outcome.replayDifference.empty()) {
+    try {
+      m.checkReplayEnd(outcome.exitCode);
+    } catch (const ReplayDiffers& e) {
+      outcome.replayDifference = e.what();
+    }
+  }
+  if (!outcome.replayDifference.empty()) outcome.exitCode = ErrorReplayDiffers;
+  m.recordEnd(outcome.exitCode);
+  m.record(nullptr);
+  outcome.recordError = m.recordError();
 
   if (!outcome.error.empty()) {
     const auto shown = errorScreen(m.display, outcome.error);

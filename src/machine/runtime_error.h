@@ -11,6 +11,13 @@ namespace nib {
 constexpr int ErrorShortRead = 100;
 constexpr int ErrorShortWrite = 101;
 constexpr int ErrorOutOfMemory = 203;
+// The command line's own (the BSD sysexits codes, clear of the system's and the run time's):
+// options not understood, a recorded run that cannot be replayed here, a replay that went another
+// way than its recording, a recording that cannot be written.
+constexpr int ErrorUsage = 64;
+constexpr int ErrorBadReplay = 65;
+constexpr int ErrorReplayDiffers = 70;
+constexpr int ErrorCannotRecord = 73;
 
 // A checked operation failed. The program stops with
 // "Runtime error N: <operation> <file>: <reason>" and exit code N.

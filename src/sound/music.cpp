@@ -17,15 +17,15 @@ void StartMusic(const MusicEntry& module) {
   // module the player refuses is skipped like an empty entry, so the tune that plays goes on.
   std::unique_ptr<MusicSource> music = makeHscMusic(module.block->data(), module.block->size());
   if (!music) return;
-  audio->startMusic(std::move(music));
+  audio->startMusic(std::move(music), machine().hostTime());
 }
 
 void FadeOutMusic() {
-  if (AudioMixer* audio = machine().audio()) audio->fadeOutMusic();
+  if (AudioMixer* audio = machine().audio()) audio->fadeOutMusic(machine().hostTime());
 }
 
 void StopMusic() {
-  if (AudioMixer* audio = machine().audio()) audio->stopMusic();
+  if (AudioMixer* audio = machine().audio()) audio->stopMusic(machine().hostTime());
 }
 
 }  // namespace nib

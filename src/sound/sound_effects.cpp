@@ -119,7 +119,8 @@ void PlaySound(const SoundRecord& record) {
     samples = std::make_shared<const std::vector<std::uint8_t>>(samples->begin(),
                                                                 samples->begin() + record.length);
   }
-  audio->playSample(std::move(samples), playbackRate(timeConstantFor(record.rate)));
+  audio->playSample(std::move(samples), playbackRate(timeConstantFor(record.rate)),
+                    machine().hostTime());
 }
 
 }  // namespace nib

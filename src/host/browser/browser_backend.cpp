@@ -77,17 +77,9 @@ void BrowserBackend::yieldFor(std::uint64_t micros) {
   nibYield(static_cast<double>(micros) / 1000.0);
 }
 
-// A wake of the tab costs far more than the ticks it runs, and a program steps a tick at a time:
-// the wait goes on to the next retrace, and the ticks due by then run at once on return, so the
-// page wakes once a frame. A key or a resize still wakes it at once.
 void BrowserBackend::sleepUntil(std::uint64_t time) {
   clock_.sleepUntil(
-      time,
-      [this, time](std::uint64_t micros) {
-        const std::uint64_t retrace = retraceStart(retraceIndex(clock_.now()) + 1);
-        yieldFor(std::max(micros, clock_.until(std::max(time, retrace))));
-      },
-      [this] { drawIfDue(false); });
+      time, [this](std::uint64_t micros) { yieldFor(micros); }, [this] { drawIfDue(false); });
 }
 
 bool BrowserBackend::waitForInput() {
@@ -123,10 +115,10 @@ bool BrowserBackend::waitForInputUntil(std::uint64_t time) {
   return true;
 }
 
-void BrowserBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
+void BrowserBackend::takeInput(std::vector<StampedByte>& out) {
   out.insert(out.end(), keyBytes_.begin(), keyBytes_.end());
   constexpr std::size_t Kept = 64;
-  recentScanBytes_.insert(recentScanBytes_.end(), keyBytes_.begin(), keyBytes_.end());
+  for (const StampedByte& b : keyBytes_) recentScanBytes_.push_back(b.byte);
   if (recentScanBytes_.size() > Kept) {
     recentScanBytes_.erase(recentScanBytes_.begin(),
                            recentScanBytes_.end() - static_cast<std::ptrdiff_t>(Kept));
@@ -138,11 +130,18 @@ void BrowserBackend::keyEvent(const char* code, bool down, bool repeat, bool shi
                               bool alt) {
   const std::uint16_t usage = hidUsageOfCode(code);
   if (usage == 0) return;
-  appendScanBytes(usage, down, repeat, KeyModifiers{shift, ctrl, alt}, keyBytes_);
+  queueKey(usage, down, repeat, KeyModifiers{shift, ctrl, alt});
 }
 
 void BrowserBackend::padKeyEvent(std::uint16_t usage, bool down, bool repeat) {
-  appendScanBytes(usage, down, repeat, KeyModifiers{}, keyBytes_);
+  queueKey(usage, down, repeat, KeyModifiers{});
+}
+
+void BrowserBackend::queueKey(std::uint16_t usage, bool down, bool repeat, KeyModifiers mods) {
+  std::vector<std::uint8_t> bytes;
+  appendScanBytes(usage, down, repeat, mods, bytes);
+  const std::uint64_t arrived = now();
+  for (std::uint8_t b : bytes) keyBytes_.push_back(StampedByte{arrived, b});
 }
 
 // A frame that shows what the last one showed is not drawn again (the blink is kept here).

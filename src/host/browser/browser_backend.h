@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The machine in a browser tab: the clock from performance.now(), key events from the page,
 // frames drawn into its canvas by the sharp scaler, and waits that give the tab back to the
-// browser until they are over (ASYNCIFY), running the ticks that fell due on return.
+// browser until they are over (ASYNCIFY); the machine runs a frame's ticks at each return.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,11 @@
 
 #include "host/audio_mixer.h"
 #include "host/frame_render.h"
+#include "host/key_table.h"
 #include "host/owed_clock.h"
 #include "host/sharp_scale.h"
 #include "machine/backend.h"
+#include "machine/machine.h"
 
 namespace nib {
 
@@ -26,7 +28,13 @@ class BrowserBackend final : public Backend {
   void sleepUntil(std::uint64_t time) override;
   bool waitForInput() override;
   bool waitForInputUntil(std::uint64_t time) override;
-  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void takeInput(std::vector<StampedByte>& out) override;
+  // A frame's ticks at a time, just before its retrace: a tab wakes once a frame.
+  std::uint64_t batchEnd(std::uint64_t t) override { return frameBatchEnd(t, BatchLeadMicros); }
+  std::uint64_t batchStart(std::uint64_t due) override {
+    return frameBatchStart(due, BatchLeadMicros);
+  }
+  static constexpr std::uint64_t BatchLeadMicros = 2000;
   void present(const Display& display) override;
   bool quitRequested() override { return false; }  // a tab closes with the program in it
   AudioMixer* audio() override { return &mixer_; }
@@ -41,13 +49,20 @@ class BrowserBackend final : public Backend {
   // the blink cycle; and what it was made from.
   const std::vector<std::uint32_t>& sourceFrame(int& w, int& h);
   const ShownFrame& shown() const { return shown_; }
-  void renderAudio(std::int16_t* out, int count) { mixer_.render(out, count); }
+  // The worklet asks for the mix in bursts, some tens of milliseconds ahead of what it plays.
+  void renderAudio(std::int16_t* out, int count) {
+    mixer_.syncClock(now(), SoundLatencyMicros, 100000);
+    mixer_.render(out, count);
+  }
+  // Behind a sound command's time: a frame's batch runs its first ticks up to a frame late.
+  static constexpr std::uint64_t SoundLatencyMicros = 24000;
   // Retraces the program's clock has passed.
   std::uint64_t retracesCounted();
   // The last scan bytes the program took, oldest first, for the page's tests.
   const std::vector<std::uint8_t>& recentScanBytes() const { return recentScanBytes_; }
 
  private:
+  void queueKey(std::uint16_t usage, bool down, bool repeat, KeyModifiers mods);
   // Gives the tab to the browser for up to `micros`; a key, a resize or the audio's need ends
   // it sooner.
   void yieldFor(std::uint64_t micros);
@@ -56,7 +71,7 @@ class BrowserBackend final : public Backend {
 
   double base_;  // performance.now() at the start, in milliseconds
   OwedClock clock_;
-  std::vector<std::uint8_t> keyBytes_;
+  std::vector<StampedByte> keyBytes_;
   std::vector<std::uint8_t> recentScanBytes_;
   AudioMixer mixer_;
   ShownSnapshot published_;

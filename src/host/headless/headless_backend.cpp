@@ -3,7 +3,6 @@
 #include "host/headless/headless_backend.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace nib {
 
@@ -39,6 +38,7 @@ bool HeadlessBackend::waitForInput() {
   if (onWait_.empty() && timed_.empty() && blockedHook_ && !quit_) blockedHook_();
   if (!onWait_.empty()) {
     ready_.insert(ready_.end(), onWait_.front().begin(), onWait_.front().end());
+    readyAt_ = now_;
     onWait_.pop_front();
     return true;
   }
@@ -54,6 +54,7 @@ bool HeadlessBackend::waitForInputUntil(std::uint64_t time) {
   if (!ready_.empty() || (!timed_.empty() && timed_.front().time <= now_)) return true;
   if (!onWait_.empty()) {
     ready_.insert(ready_.end(), onWait_.front().begin(), onWait_.front().end());
+    readyAt_ = now_;
     onWait_.pop_front();
     return true;
   }
@@ -62,13 +63,22 @@ bool HeadlessBackend::waitForInputUntil(std::uint64_t time) {
   return true;
 }
 
-void HeadlessBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
-  out.insert(out.end(), ready_.begin(), ready_.end());
+void HeadlessBackend::takeInput(std::vector<StampedByte>& out) {
+  for (std::uint8_t b : ready_) out.push_back(StampedByte{readyAt_, b});
   ready_.clear();
   while (!timed_.empty() && timed_.front().time <= now_) {
-    out.push_back(timed_.front().byte);
+    out.push_back(StampedByte{timed_.front().time, timed_.front().byte});
     timed_.pop_front();
   }
+}
+
+// Batch k runs the ticks due in (k * batch, (k + 1) * batch] while the clock reads k * batch.
+std::uint64_t HeadlessBackend::batchEnd(std::uint64_t t) {
+  return batch_ == 0 ? t : (t / batch_ + 1) * batch_;
+}
+
+std::uint64_t HeadlessBackend::batchStart(std::uint64_t due) {
+  return batch_ == 0 || due == 0 ? due : (due - 1) / batch_ * batch_;
 }
 
 void HeadlessBackend::present(const Display& display) {
@@ -76,39 +86,6 @@ void HeadlessBackend::present(const Display& display) {
   if (!recordFrames_) return;
   frameHashes_.push_back(hashShownDisplay(display));
   captureShown(display, lastPresented_);
-}
-
-std::uint64_t hashShownDisplay(const Display& d) {
-  std::uint64_t h = 14695981039346656037ull;
-  // Eight bytes a step: hashing every presented frame must stay cheap beside the game's ticks.
-  auto mix = [&h](const std::uint8_t* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      h = (h ^ w) * 1099511628211ull;
-      h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  };
-  const std::uint8_t mode = static_cast<std::uint8_t>(d.mode);
-  mix(&mode, 1);
-  switch (d.mode) {
-    case VideoMode::Text: {
-      mix(d.text.data(), d.text.size());
-      const std::uint8_t cursor[4] = {d.cursorColumn, d.cursorRow, d.cursorTop, d.cursorBottom};
-      mix(cursor, 4);
-      return h;  // text colours do not come from the DAC
-    }
-    case VideoMode::Graphics:
-      mix(d.frame.data(), d.frame.size());
-      break;
-    case VideoMode::Planar:
-      for (const auto& plane : d.planes) mix(plane.data(), FrameSize);
-      break;
-  }
-  mix(d.dac.data(), d.dac.size());
-  return h;
 }
 
 }  // namespace nib

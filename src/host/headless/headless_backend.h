@@ -39,6 +39,8 @@ class HeadlessBackend : public Backend {
   void captureAudio() {
     capturing_ = true;
     renderedFrames_ = now_ * AudioMixer::OutputRate / 1000000;
+    // The rendered frames keep the virtual clock's time exactly: nothing drifts.
+    mixer_.syncClock(now_, 0, UINT64_MAX);
   }
   const std::vector<std::int16_t>& capturedAudio() const { return captured_; }
 
@@ -48,7 +50,12 @@ class HeadlessBackend : public Backend {
   // Bytes due or on-wait bytes as for waitForInput; otherwise the clock moves to the next timed
   // byte or the deadline, whichever is first. False once no byte is scripted any more.
   bool waitForInputUntil(std::uint64_t time) override;
-  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void takeInput(std::vector<StampedByte>& out) override;
+  // Lets the program run `micros` ahead of the clock in one go, as a window runs a frame's
+  // ticks at once; 0 (the default) wakes for every wait.
+  void setBatch(std::uint64_t micros) { batch_ = micros; }
+  std::uint64_t batchEnd(std::uint64_t t) override;
+  std::uint64_t batchStart(std::uint64_t due) override;
   void present(const Display& display) override;
   bool quitRequested() override { return quit_; }
   std::uint32_t timeOfDay() override { return timeOfDay_; }
@@ -68,7 +75,9 @@ class HeadlessBackend : public Backend {
   std::uint64_t now_ = 0;
   std::deque<Timed> timed_;  // kept in time order
   std::deque<std::vector<std::uint8_t>> onWait_;
-  std::vector<std::uint8_t> ready_;
+  std::vector<std::uint8_t> ready_;  // arrived when the program blocked, at readyAt_
+  std::uint64_t readyAt_ = 0;
+  std::uint64_t batch_ = 0;
   bool quit_ = false;
   std::function<void()> blockedHook_;
   std::function<void(const Display&)> presentHook_;
@@ -84,8 +93,5 @@ class HeadlessBackend : public Backend {
   std::vector<std::int16_t> captured_;
   void advanceTo(std::uint64_t time);
 };
-
-// FNV-1a hash of what a display shows in its mode (the mode's memory, the DAC, the cursor).
-std::uint64_t hashShownDisplay(const Display& display);
 
 }  // namespace nib

@@ -31,7 +31,7 @@ void quietAlsaLibrary() {
 
 }  // namespace
 
-bool SdlAudio::open(AudioMixer& mixer) {
+bool SdlAudio::open(AudioMixer& mixer, std::uint64_t base) {
   quietAlsaLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
@@ -42,6 +42,7 @@ bool SdlAudio::open(AudioMixer& mixer) {
   want.callback = &SdlAudio::callback;
   want.userdata = this;
   mixer_ = &mixer;
+  base_ = base;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -68,6 +69,8 @@ void SdlAudio::callback(void* self, Uint8* stream, int bytes) {
   }
   audio->lastCallback_ = now;
   ++audio->callbacks_;
+  // The device's clock drifts from the host's by a little and jumps when the device stalls.
+  audio->mixer_->syncClock(now - audio->base_, LatencyMicros, 20000);
   audio->mixer_->render(reinterpret_cast<std::int16_t*>(stream), bytes / 2);
 }
 

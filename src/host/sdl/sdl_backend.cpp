@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The program thread's waits: a precise sleep for the 1 ms ticks, a blocking wait for keys.
+// The program thread's waits: a precise sleep to each batch of ticks, a blocking wait for keys.
 #include "host/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -46,8 +46,9 @@ bool SdlBackend::waitForInputUntil(std::uint64_t time) {
   return true;
 }
 
-void SdlBackend::takeScanBytes(std::vector<std::uint8_t>& out) {
+void SdlBackend::takeInput(std::vector<StampedByte>& out) {
   std::lock_guard lock(shared_.mutex);
+  if (shared_.keyBytes.empty()) return;
   out.insert(out.end(), shared_.keyBytes.begin(), shared_.keyBytes.end());
   shared_.keyBytes.clear();
   observer_.onKeysTaken(monotonicMicros());

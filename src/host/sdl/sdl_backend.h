@@ -18,7 +18,14 @@ class SdlBackend final : public Backend {
   void sleepUntil(std::uint64_t time) override;
   bool waitForInput() override;
   bool waitForInputUntil(std::uint64_t time) override;
-  void takeScanBytes(std::vector<std::uint8_t>& out) override;
+  void takeInput(std::vector<StampedByte>& out) override;
+  // A frame's ticks at a time, just before its retrace: one wake a frame in play.
+  std::uint64_t batchEnd(std::uint64_t t) override { return frameBatchEnd(t, BatchLeadMicros); }
+  std::uint64_t batchStart(std::uint64_t due) override {
+    return frameBatchStart(due, BatchLeadMicros);
+  }
+  // Ample for a frame's ticks and its publish, which take a fraction of a millisecond.
+  static constexpr std::uint64_t BatchLeadMicros = 2000;
   void present(const Display& display) override;
   bool quitRequested() override { return shared_.quit; }
   AudioMixer* audio() override { return shared_.audio; }

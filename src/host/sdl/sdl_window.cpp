@@ -182,8 +182,10 @@ class Window {
     if (bytes.empty()) return;
     {
       std::lock_guard lock(shared_.mutex);
-      shared_.keyBytes.insert(shared_.keyBytes.end(), bytes.begin(), bytes.end());
-      observer_.onKeyQueued(monotonicMicros());
+      const std::uint64_t arrived = monotonicMicros();
+      for (std::uint8_t b : bytes)
+        shared_.keyBytes.push_back(StampedByte{arrived - shared_.base, b});
+      observer_.onKeyQueued(arrived);
     }
     shared_.input.notify_all();
   }
@@ -229,7 +231,8 @@ class Window {
 }  // namespace
 
 int runInWindow(const std::string& title, const std::function<int()>& program,
-                WindowObserver* observer, EndScreen endScreen) {
+                WindowObserver* observer, EndScreen endScreen, const RunSession& session,
+                ProgramOutcome* result) {
   WindowObserver unobserved;
   WindowObserver& watcher = observer ? *observer : unobserved;
   // The render thread and the window thread both talk to the X server: Xlib must be made
@@ -260,7 +263,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
 
   AudioMixer mixer;
   SdlAudio audio;
-  if (audio.open(mixer)) shared.audio = &mixer;
+  if (audio.open(mixer, shared.base)) shared.audio = &mixer;
 
   ProgramOutcome outcome;
   {
@@ -271,10 +274,10 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
       return 1;
     }
     std::thread programThread([&] {
-      // The 1 ms waits of the game loop must not be stretched by the kernel's timer slack.
+      // The waits to each batch of ticks must not be stretched by the kernel's timer slack.
       prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
       SdlBackend backend(shared, watcher);
-      outcome = runProgram(backend, program, endScreen);
+      outcome = runProgram(backend, program, endScreen, session);
       shared.done = true;
       shared.wakePending = false;
       wakeWindowThread(shared);
@@ -286,6 +289,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
   audio.close();
   SDL_Quit();
   reportOutcome(outcome);
+  if (result != nullptr) *result = outcome;
   return outcome.exitCode;
 }
 

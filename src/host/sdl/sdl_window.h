@@ -16,8 +16,10 @@ namespace nib {
 // any run-time error are printed after the window is gone. Fails with "Cannot open the window"
 // when no display can show it. An `observer` sees the presents, frames, keys and audio, for
 // measurements.
+// `session` records or replays the run; `result`, when given, receives how it ended.
 int runInWindow(const std::string& title, const std::function<int()>& program,
-                WindowObserver* observer = nullptr, EndScreen endScreen = EndScreen::KeepOnError);
+                WindowObserver* observer = nullptr, EndScreen endScreen = EndScreen::KeepOnError,
+                const RunSession& session = {}, ProgramOutcome* result = nullptr);
 
 // The game's window title; the editor has its own (EditorWindowTitle).
 inline constexpr const char* WindowTitle = "Nibblot 2 - Maze Madness";

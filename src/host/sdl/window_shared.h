@@ -36,7 +36,7 @@ struct WindowShared {
   std::condition_variable input;  // key bytes arrived, or quit
   // A frame was published, the window changed, or the render thread is ready or to stop.
   std::condition_variable picture;
-  std::vector<std::uint8_t> keyBytes;
+  std::vector<StampedByte> keyBytes;  // stamped with the machine's host clock
   ShownFrame frame;
   std::uint64_t frameSequence = 0;
   int outputW = 0, outputH = 0;             // drawable size in pixels, for the render thread

@@ -13,7 +13,7 @@ class KeyboardTest : public MachineTest {
   // Key bytes that arrive now; delivered at the next wait, as the interrupt would take them.
   void keys(std::initializer_list<std::uint8_t> bytes) {
     backend.scheduleBytes(machine.now(), bytes);
-    machine.service();
+    machine.sleepUntil(machine.now() + 1);
   }
 };
 

@@ -19,8 +19,10 @@ class LateBackend final : public HeadlessBackend {
   std::uint64_t lateBy = 0;
   std::uint64_t stallAt = UINT64_MAX;
   std::uint64_t stallFor = 0;
+  std::uint64_t sleeps = 0;
 
   void sleepUntil(std::uint64_t time) override {
+    ++sleeps;
     std::uint64_t wake = time + lateBy;
     if (now() >= stallAt) {
       wake += stallFor;
@@ -62,9 +64,11 @@ TEST_F(TimingTest, LateWakesDoNotAddUp) {
 }
 
 TEST_F(TimingTest, AStallIsMadeUpWithinTheBoundAndStartsAfreshBeyondIt) {
+  // The machine's clock counts its 1,000 ticks whatever happens; the host's says whether the
+  // ticks missed in a stall ran at once (made up) or the pace started afresh after it.
   struct Case {
     std::uint64_t stall;
-    std::uint64_t lastEnd;  // of 1000 ticks with the stall at the 100th
+    std::uint64_t hostEnd;  // of 1000 ticks with the stall at the 100th
   };
   const Case cases[] = {
       {50000, 1000000},                      // the ticks missed run at once
@@ -79,14 +83,14 @@ TEST_F(TimingTest, AStallIsMadeUpWithinTheBoundAndStartsAfreshBeyondIt) {
     late.stallFor = c.stall;
     Machine m(late);
     MachineScope active(m);
-    std::uint64_t previous = 0;
-    std::uint64_t atOnce = 0;  // delays that returned without the clock moving
+    std::uint64_t atOnce = 0;  // delays that returned without the host sleeping
     for (int i = 0; i < 1000; ++i) {
+      const std::uint64_t sleeps = late.sleeps;
       delay(1);
-      if (m.now() == previous) ++atOnce;
-      previous = m.now();
+      if (late.sleeps == sleeps) ++atOnce;
     }
-    EXPECT_EQ(m.now(), c.lastEnd) << "stall " << c.stall;
+    EXPECT_EQ(m.now(), 1000000u) << "stall " << c.stall;
+    EXPECT_EQ(late.now(), c.hostEnd) << "stall " << c.stall;
     if (c.stall <= CatchUpLimitMicros) {
       EXPECT_EQ(atOnce, c.stall / 1000) << "stall " << c.stall;
     } else {
@@ -131,7 +135,8 @@ TEST_F(TimingTest, AMachinesFirstDelayCountsFromNow) {
   Machine fresh(backend);
   MachineScope active(fresh);
   delay(1);
-  EXPECT_EQ(fresh.now(), 151000u);
+  EXPECT_EQ(fresh.now(), 1000u);
+  EXPECT_EQ(backend.now(), 151000u);
 }
 
 TEST_F(TimingTest, ATimedOutKeyWaitKeepsThePace) {
@@ -140,9 +145,11 @@ TEST_F(TimingTest, ATimedOutKeyWaitKeepsThePace) {
   backend.lateBy = 400;
   backend.scheduleBytes(10000000, {0x1E});
   EXPECT_FALSE(machine.waitForKeyBytesUntil(20000));
-  EXPECT_EQ(machine.now(), 20400u);
+  EXPECT_EQ(machine.now(), 20000u);
+  EXPECT_EQ(backend.now(), 20400u);
   delay(1);
-  EXPECT_EQ(machine.now(), 21000u + 400u);
+  EXPECT_EQ(machine.now(), 21000u);
+  EXPECT_EQ(backend.now(), 21000u + 400u);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(VideoTest, ModeSetClearsTheScreenAndResetsTheCursor) {
 
 TEST_F(VideoTest, RetraceWaitsFollowTheSeventyHertzClock) {
   // From outside a retrace and from inside one, the start wait goes to the next retrace start.
-  backend.sleepUntil(retraceStart(3) + 5000);
+  machine.sleepUntil(retraceStart(3) + 5000);
   waitRetraceStart();
   EXPECT_EQ(machine.now(), retraceStart(4));
   EXPECT_TRUE(machine.inRetrace());

@@ -43,7 +43,8 @@ TEST(KeyWaitUntil, HeadlessOnWaitBytesArriveAtTheWait) {
   MachineScope scope(m);
   backend.bytesOnWait({0x39});
   EXPECT_TRUE(m.waitForKeyBytesUntil(1000000));
-  EXPECT_EQ(m.now(), 0u);
+  // A microsecond on: what arrives after the program ran at a time is handed over after it.
+  EXPECT_EQ(m.now(), 1u);
   EXPECT_EQ(m.bios.takeKey(), 0x3920);
 }
 
@@ -62,16 +63,18 @@ TEST(KeyWaitUntil, WindowBackendWakesForAKeyAndSleepsToTheDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     {
       std::lock_guard lock(shared.mutex);
-      shared.keyBytes.push_back(0x1E);
+      shared.keyBytes.push_back(StampedByte{monotonicMicros() - shared.base, 0x1E});
     }
     shared.input.notify_all();
   });
   backend.waitForInputUntil(start + 10000000);
   typist.join();
   EXPECT_LT(backend.now(), start + 5000000) << "the key did not end the wait";
-  std::vector<std::uint8_t> bytes;
-  backend.takeScanBytes(bytes);
-  EXPECT_EQ(bytes, std::vector<std::uint8_t>{0x1E});
+  std::vector<StampedByte> bytes;
+  backend.takeInput(bytes);
+  ASSERT_EQ(bytes.size(), 1u);
+  EXPECT_EQ(bytes[0].byte, 0x1E);
+  EXPECT_GE(bytes[0].time, start + 10000) << "stamped when it arrived";
 }
 
 }  // namespace
