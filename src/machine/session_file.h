@@ -19,6 +19,8 @@ struct SessionFileHash {
   bool present = false;
   std::uint64_t size = 0;
   std::uint64_t hash = 0;  // FNV-1a 64 of the bytes (0 when absent)
+
+  friend bool operator==(const SessionFileHash&, const SessionFileHash&) = default;
 };
 
 struct SessionHeader {
@@ -26,6 +28,8 @@ struct SessionHeader {
   std::vector<SessionFileHash> files;  // the data set, in the order the program lists it
   bool numLock = false, capsLock = false;
   bool audio = true;  // the machine had a sound output (the programs probe for it)
+
+  friend bool operator==(const SessionHeader&, const SessionHeader&) = default;
 };
 
 // What the program read from the host, kept so that a replay reads the same.
@@ -48,6 +52,8 @@ struct Session {
   SessionHeader header;
   std::vector<SessionEvent> events;
   bool complete = false;  // ends with its End event (a run killed before its end has none)
+
+  friend bool operator==(const Session&, const Session&) = default;
 };
 
 // A recorded run that cannot be written or read; what() names the file and says why.
@@ -58,6 +64,8 @@ class SessionError : public std::runtime_error {
 
 // The largest file accepted as a recorded run.
 inline constexpr std::size_t MaxSessionFileBytes = 16u << 20;
+// The latest time an event may have, in microseconds (about 285 years): a double holds it exactly.
+inline constexpr std::uint64_t MaxSessionTime = std::uint64_t{1} << 53;
 
 // Writes a run as it happens: the header at once, events as they come, flushed at each Check
 // and at the End, so that a run cut off keeps all but its last second.
@@ -69,7 +77,9 @@ class SessionWriter {
   SessionWriter(const SessionWriter&) = delete;
   SessionWriter& operator=(const SessionWriter&) = delete;
 
-  // Throws SessionError when the file cannot take it.
+  // Throws SessionError when the file cannot take it; after that the file is closed and every
+  // later add throws too. An event the format cannot hold (a time going back or past
+  // MaxSessionTime, an exit code over 255, a Read of no SessionRead) throws std::logic_error.
   void add(const SessionEvent& event);
   const std::string& path() const { return path_; }
 
@@ -81,7 +91,8 @@ class SessionWriter {
   std::uint64_t lastTime_ = 0;
 };
 
-// The bytes of a whole run, as SessionWriter writes them.
+// The bytes of a whole run, as SessionWriter writes them (std::logic_error as add() throws it,
+// and for a header the format cannot hold).
 std::vector<std::uint8_t> encodeSession(const Session& session);
 // Reads the bytes of a run; `name` is what messages call the file. Throws SessionError.
 Session parseSession(std::span<const std::uint8_t> bytes, const std::string& name);
@@ -90,7 +101,9 @@ Session readSession(const std::string& path);
 
 // FNV-1a 64 of a file's bytes, as the header keeps them.
 std::uint64_t sessionHash(std::span<const std::uint8_t> bytes);
-// The data files named, as they are in the current folder now.
+// The data files named, as they are in the current folder now: one that does not open as a data
+// file (see canOpenForReading) is absent. A file that opens but then fails to read throws the
+// RuntimeError of InputFile.
 std::vector<SessionFileHash> hashDataFiles(const std::vector<std::string>& names);
 // Empty when `now` matches what the run began with; otherwise a sentence naming the first file
 // that differs (or is missing, or is there but was not).
