@@ -150,21 +150,19 @@ bool AudioMixer::renderPart(std::int16_t* out, int count) {
         samplesToTick_ += tickLength;
       }
       const int run = std::min(count - done, static_cast<int>(samplesToTick_));
+      // Each run at the volume of its update, so that a fade steps on the same frames however
+      // the device splits the mix.
       if (musicVolume_ > 0) {
         music_->generate(scratch_.data() + done, run);
-      } else {
-        std::fill(scratch_.data() + done, scratch_.data() + done + run, std::int16_t{0});
+        for (int i = done; i < done + run; ++i) {
+          const int sample = scratch_[i] * musicVolume_ / FadeSteps * MusicGain / 256;
+          out[i] = static_cast<std::int16_t>(std::clamp(sample, -32767, 32767));
+          levels_.musicSquares += static_cast<double>(sample) * sample;
+        }
+        sounded = true;
       }
       done += run;
       samplesToTick_ -= run;
-    }
-    if (musicVolume_ > 0) {
-      for (int i = 0; i < count; ++i) {
-        const int sample = scratch_[i] * musicVolume_ / FadeSteps * MusicGain / 256;
-        out[i] = static_cast<std::int16_t>(std::clamp(sample, -32767, 32767));
-        levels_.musicSquares += static_cast<double>(sample) * sample;
-      }
-      sounded = true;
     }
     levels_.musicFrames += static_cast<std::uint64_t>(count);
   }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "host/hsc_player.h"
 
 namespace nib {
 namespace {
@@ -241,6 +246,35 @@ TEST(AudioMixer, TheFirstSoundAfterSilenceStartsOnItsFrame) {
     EXPECT_EQ(out[0], c.first) << c.name;
     EXPECT_EQ(out[511], c.first) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace nib
+
+namespace nib {
+namespace {
+
+// Commands given for set times start on the frames of those times, however the device splits
+// the mix: a real module on the FM chip and a voice, in buffers of 1, 441 and 4,800 frames.
+TEST(AudioMixer, TimedCommandsGiveTheSameMixWhateverTheBufferSize) {
+  std::ifstream in(std::string(NIB_DATA_DIR) + "/FIGHT.HSC", std::ios::binary);
+  const std::vector<std::uint8_t> module((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(module.empty());
+  const auto blip = std::make_shared<const std::vector<std::uint8_t>>(2000, std::uint8_t{200});
+  std::vector<std::vector<std::int16_t>> runs;
+  for (int chunk : {4800, 441, 1}) {
+    AudioMixer mixer;
+    mixer.syncClock(0, 0, UINT64_MAX);
+    mixer.startMusic(makeHscMusic(module.data(), module.size()), 12345);
+    mixer.playSample(blip, 11025, 250000);
+    mixer.fadeOutMusic(400000);
+    mixer.playSample(blip, 22050, 400021);
+    runs.push_back(renderIn(mixer, AudioMixer::OutputRate, chunk));
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(runs[2], runs[0]);
+  // Nothing before the music's time, then the music from its frame on.
+  EXPECT_TRUE(std::all_of(runs[0].begin(), runs[0].begin() + 592, [](auto s) { return s == 0; }));
 }
 
 }  // namespace
