@@ -19,6 +19,7 @@ declare -A mayInclude=(
   [src/host]="machine host"
   [src/host/headless]="machine host host/headless"
   [src/host/sdl]="machine host host/sdl"
+  [src/host/cli]="machine host host/headless host/sdl host/cli"
   [src/host/browser]="machine host host/browser"
   [src/host/browser/pages]="machine screen sound level world game editor host host/browser"
   [src/screen]="machine screen"
@@ -31,11 +32,13 @@ declare -A mayInclude=(
   [tools/levels]="machine host/headless screen sound level world levels"
   [tools/dataset]="machine host/headless screen sound level world levels dataset"
   [tools/dataset/icons]="dataset"
+  [tools/golden]="machine host host/headless screen sound level world game editor levels golden"
 )
-# Files that may include more than their folder: the programs' entry points open the window.
+# Files that may include more than their folder: the programs' entry points start the command
+# line and name the window.
 declare -A fileMayInclude=(
-  [src/game/main.cpp]="host/sdl"
-  [src/editor/main.cpp]="host/sdl"
+  [src/game/main.cpp]="host/sdl host/cli"
+  [src/editor/main.cpp]="host/sdl host/cli"
 )
 # Device and music libraries, by the first part of the header's name, and where they may be used.
 declare -A libraryOnlyIn=(

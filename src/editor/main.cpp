@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// leveledit: the level editor in its window.
-#include "editor/editor_main.h"
-#include "host/sdl/sdl_window.h"
-#include "machine/dos_file.h"
+// leveledit: the level editor in its window, or a recorded run of it replayed.
+#include <iostream>
 
-int main() {
+#include "editor/editor_main.h"
+#include "host/cli/program_main.h"
+#include "machine/dos_file.h"
+#include "world/data_folder.h"
+
+int main(int argc, char** argv) {
   nib::ignoreFileSizeSignal();
-  return nib::runInWindow(nib::EditorWindowTitle, nib::EditorMain);
+  const nib::ProgramInfo editor{"leveledit", nib::EditorWindowTitle, nib::EditorMain,
+                                nib::EndScreen::KeepOnError, nib::dataSetFiles()};
+  return nib::programMain(editor, std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                          std::cerr);
 }

@@ -177,6 +177,7 @@ ProgramOutcome runProgram(Backend& backend, const std::function<int()>& program,
   outcome.endedInText = m.display.mode == VideoMode::Text;
   outcome.text = m.display.text;
   outcome.clock = m.now();
+  outcome.hostTime = m.hostTime();
   outcome.ticks = m.ticks();
   outcome.published = m.published();
   outcome.finalHash = hashShownDisplay(m.display);

@@ -22,8 +22,9 @@ struct ProgramOutcome {
   // What the run did: the machine's clock at the end, its timed waits, the displays published
   // and the hash of the last one.
   std::uint64_t clock = 0, ticks = 0, published = 0, finalHash = 0;
-  std::string error;  // the run-time error line; empty when the program ended normally
-  std::string hint;   // the error's advice to the user, if it has any
+  std::uint64_t hostTime = 0;  // the host's time the machine's clock stood for at the end
+  std::string error;           // the run-time error line; empty when the program ended normally
+  std::string hint;            // the error's advice to the user, if it has any
   bool endedInText = false;
   std::array<std::uint8_t, TextBytes> text{};  // the text screen left at the end
 };

@@ -11,23 +11,22 @@
 
 namespace nib {
 
+std::vector<std::string> dataSetFiles() {
+  std::vector<std::string> names = {"NIBBLOT.VEL", "NIBBLOT.FNT", "SCREEN.CEL", "dos.fnt"};
+  for (std::size_t w = 0; w < 2; ++w) {
+    names.emplace_back(WorldPaletteFiles[w]);
+    names.emplace_back(WorldTileFiles[w]);
+    for (const char* name : WorldBackgroundFiles[w]) names.emplace_back(name);
+  }
+  for (const char* name : WorldSoundFiles) names.emplace_back(name);
+  for (const char* name : WorldMusicFiles) names.emplace_back(name);
+  return names;
+}
+
 namespace {
 
 bool holdsAnyDataFile() {
-  for (const char* name : {"NIBBLOT.VEL", "NIBBLOT.FNT", "SCREEN.CEL", "dos.fnt"}) {
-    if (fileExists(name)) return true;
-  }
-  for (int w = 0; w < 2; ++w) {
-    const auto i = static_cast<std::size_t>(w);
-    if (fileExists(WorldPaletteFiles[i]) || fileExists(WorldTileFiles[i])) return true;
-    for (const char* name : WorldBackgroundFiles[i]) {
-      if (fileExists(name)) return true;
-    }
-  }
-  for (const char* name : WorldSoundFiles) {
-    if (fileExists(name)) return true;
-  }
-  for (const char* name : WorldMusicFiles) {
+  for (const std::string& name : dataSetFiles()) {
     if (fileExists(name)) return true;
   }
   return false;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the programs tell a user who started them away from their data set.
+// The data set's names, and what the programs tell a user who started them away from it.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/runtime_error.h"
 
 namespace nib {
+
+// Every file of the data set that the programs read, the level file first.
+std::vector<std::string> dataSetFiles();
 
 // When `e` is the failed open of `firstFile`, the first data file a program reads, and the
 // current folder holds no file of the data set at all, the program was started in the wrong

@@ -21,11 +21,19 @@ void HeadlessBackend::advanceTo(std::uint64_t time) {
   now_ = time;
   if (!capturing_ || !audioPresent_) return;
   const std::uint64_t due = now_ * AudioMixer::OutputRate / 1000000;
-  if (due <= renderedFrames_) return;
-  const std::size_t start = captured_.size();
-  captured_.resize(start + (due - renderedFrames_));
-  mixer_.render(captured_.data() + start, static_cast<int>(due - renderedFrames_));
-  renderedFrames_ = due;
+  // A tenth of a second at a time, as a device would ask, however long the clock jumped.
+  constexpr std::uint64_t Chunk = AudioMixer::OutputRate / 10;
+  while (renderedFrames_ < due) {
+    rendering_.resize(std::min(due - renderedFrames_, Chunk));
+    mixer_.render(rendering_.data(), static_cast<int>(rendering_.size()));
+    renderedFrames_ += rendering_.size();
+    for (std::int16_t sample : rendering_) {
+      const auto bits = static_cast<std::uint16_t>(sample);
+      audioHash_ = (audioHash_ ^ (bits & 0xFFu)) * 1099511628211ull;
+      audioHash_ = (audioHash_ ^ (bits >> 8)) * 1099511628211ull;
+    }
+    if (keepAudio_) captured_.insert(captured_.end(), rendering_.begin(), rendering_.end());
+  }
 }
 
 void HeadlessBackend::sleepUntil(std::uint64_t time) {

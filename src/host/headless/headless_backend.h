@@ -43,6 +43,13 @@ class HeadlessBackend : public Backend {
     mixer_.syncClock(now_, 0, UINT64_MAX);
   }
   const std::vector<std::int16_t>& capturedAudio() const { return captured_; }
+  // Renders the mix as captureAudio does, keeping only its hash (a whole game's sound is large).
+  void hashAudio() {
+    captureAudio();
+    keepAudio_ = false;
+  }
+  // FNV-1a 64 of the mixed samples since the capture began, little-endian 16-bit.
+  std::uint64_t audioHash() const { return audioHash_; }
 
   std::uint64_t now() override { return now_; }
   void sleepUntil(std::uint64_t time) override;
@@ -91,6 +98,9 @@ class HeadlessBackend : public Backend {
   bool capturing_ = false;
   std::uint64_t renderedFrames_ = 0;  // of the mix, counted from time 0
   std::vector<std::int16_t> captured_;
+  bool keepAudio_ = true;
+  std::uint64_t audioHash_ = 14695981039346656037ull;
+  std::vector<std::int16_t> rendering_;
   void advanceTo(std::uint64_t time);
 };
 

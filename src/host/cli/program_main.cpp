@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The options of both programs and the runs they start.
+#include "host/cli/program_main.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/headless/headless_replay.h"
+#include "host/sdl/sdl_window.h"
+#include "host/text_dump.h"
+#include "machine/runtime_error.h"
+
+namespace nib {
+
+namespace {
+
+void usage(const ProgramInfo& info, std::ostream& to) {
+  to << "usage: " << info.name << " [--record FILE | --replay FILE [--replay-fast] [--headless]]\n"
+     << "  --record FILE   play, and keep the run in FILE\n"
+     << "  --replay FILE   play back a kept run in the window\n"
+     << "  --replay-fast   play it back as fast as the machine can\n"
+     << "  --headless      play it back without a window and print what it did\n";
+}
+
+std::string hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// A recorded run that this program can replay here, or a message saying why not.
+bool loadReplay(const ProgramInfo& info, const std::string& path, Session& session,
+                std::ostream& err) {
+  try {
+    session = readSession(path);
+  } catch (const SessionError& e) {
+    err << info.name << ": " << e.what() << "\n";
+    return false;
+  }
+  if (session.header.program != info.name) {
+    err << info.name << ": " << path << " is a run of " << session.header.program
+        << "; replay it with " << session.header.program << "\n";
+    return false;
+  }
+  const std::string differs =
+      dataSetDifference(session.header.files, hashDataFiles(info.dataFiles));
+  if (!differs.empty()) {
+    err << info.name << ": cannot replay " << path << " here: " << differs << "\n";
+    return false;
+  }
+  if (!session.complete) {
+    err << info.name << ": " << path
+        << " was cut off before the run ended; it plays as far as it goes\n";
+  }
+  return true;
+}
+
+}  // namespace
+
+ProgramOptions parseProgramOptions(const std::vector<std::string>& args, std::string& error) {
+  ProgramOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesFile = a == "--record" || a == "--replay";
+    if (takesFile && (i + 1 == args.size() || args[i + 1].empty())) {
+      error = a + " needs a file name";
+      return o;
+    }
+    if (a == "--record") {
+      o.record = args[++i];
+    } else if (a == "--replay") {
+      o.replay = args[++i];
+    } else if (a == "--replay-fast") {
+      o.fast = true;
+      // The file may follow, as a shorthand for --replay FILE --replay-fast.
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0 && o.replay.empty()) {
+        o.replay = args[++i];
+      }
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else {
+      error = "unknown option " + a;
+      return o;
+    }
+  }
+  if (!o.record.empty() && !o.replay.empty()) {
+    error = "--record and --replay cannot be used together";
+  } else if ((o.fast || o.headless) && o.replay.empty()) {
+    error = std::string(o.fast ? "--replay-fast" : "--headless") + " needs --replay FILE";
+  }
+  return o;
+}
+
+int programMain(const ProgramInfo& info, const std::vector<std::string>& args, std::ostream& out,
+                std::ostream& err) {
+  std::string error;
+  const ProgramOptions options = parseProgramOptions(args, error);
+  if (!error.empty()) {
+    err << info.name << ": " << error << "\n";
+    usage(info, err);
+    return ErrorUsage;
+  }
+  if (options.help) {
+    usage(info, out);
+    return 0;
+  }
+  Session session;
+  RunSession run;
+  if (!options.replay.empty()) {
+    if (!loadReplay(info, options.replay, session, err)) return ErrorBadReplay;
+    run.replay = &session;
+    run.fast = options.fast;
+  }
+  if (!options.record.empty()) {
+    // Said before the window opens rather than after it has flashed up and gone.
+    if (std::FILE* f = std::fopen(options.record.c_str(), "ab")) {
+      std::fclose(f);
+    } else {
+      err << info.name << ": cannot record into " << options.record << ": " << std::strerror(errno)
+          << "\n";
+      return ErrorCannotRecord;
+    }
+    run.recordPath = options.record;
+    run.recordHeader.program = info.name;
+    run.recordHeader.files = hashDataFiles(info.dataFiles);
+  }
+
+  ProgramOutcome outcome;
+  int code = 0;
+  if (options.headless) {
+    std::uint64_t sound = 0;
+    outcome = replayHeadless(info.program, info.endScreen, session, {}, &sound);
+    reportOutcome(outcome);
+    out << "replay: ticks " << outcome.ticks << ", clock " << outcome.clock << ", frames "
+        << outcome.published << ", screen " << hex(outcome.finalHash) << ", sound " << hex(sound)
+        << ", exit " << outcome.exitCode << "\n";
+    code = outcome.exitCode;
+  } else {
+    // Also when no window opens at all, which says why and gives its own code.
+    code = runInWindow(info.title, info.program, nullptr, info.endScreen, run, &outcome);
+  }
+  if (!outcome.replayDifference.empty()) {
+    err << info.name << ": " << options.replay << ": " << outcome.replayDifference << "\n";
+  }
+  if (!outcome.recordError.empty()) {
+    err << info.name << ": the recording stopped: " << outcome.recordError << "\n";
+    if (code == 0) return ErrorCannotRecord;
+  }
+  return code;
+}
+
+}  // namespace nib
