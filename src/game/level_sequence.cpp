@@ -18,7 +18,6 @@
 namespace nib {
 
 namespace {
-constexpr int SecondWorldFrom = 4;  // levels 5 to 10 play in the second world
 constexpr std::uint8_t FadeDelay = 14;
 
 // One go at the level: the maze drawn and faded in, played, faded out.

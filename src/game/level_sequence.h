@@ -4,6 +4,8 @@
 
 namespace nib {
 
+constexpr int SecondWorldFrom = 4;  // levels 5 to 10 (indexes 4 to 9) play in the second world
+
 // From levelIndex to the tenth level or to Esc; leaves levelIndex and lastResult as they end.
 void PlayLevels();
 

@@ -119,12 +119,19 @@ StartUpResult StartUp() {
 }  // namespace
 
 int GameMain() {
+  return GameMainFrom(0);
+}
+
+int GameMainFrom(int first) {
   try {
     if (StartUp() == StartUpResult::Aborted) return 0;
     WriteLine(0, 12, "Press any key . . .", 0x07);
     biosReadKey();
     setBiosVideoMode(BiosModeGraphics);
     setPalette(blackPalette);
+    levelIndex = static_cast<std::uint8_t>(first);
+    // Past the world change, the second world is what the levels are played in.
+    if (first > SecondWorldFrom) WorldChangeScreen();
     PlayLevels();
   } catch (const ProgramQuit&) {
     // The window was closed: the game ends as Esc would end it from here.

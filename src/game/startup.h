@@ -6,5 +6,8 @@ namespace nib {
 
 // Runs the game on the active machine; returns the exit code.
 int GameMain();
+// The game from level `first` (0..9) on, as if the ones before had been cleared: what the
+// golden runs of each level play.
+int GameMainFrom(int first);
 
 }  // namespace nib

@@ -29,6 +29,14 @@ std::uint64_t TicksRun() {
   return ticksRun.load(std::memory_order_relaxed);
 }
 
+namespace {
+Level* inPlay = nullptr;  // set for the length of a Run
+}  // namespace
+
+Level* levelInPlay() {
+  return inPlay;
+}
+
 void resetPauseHook() {
   PauseHook = noPause;
 }
@@ -97,6 +105,11 @@ void Level::DrawMaze() {
 
 std::int16_t Level::Run() {
   assert(maze != nullptr);
+  struct InPlay {
+    explicit InPlay(Level* l) : previous(inPlay) { inPlay = l; }
+    ~InPlay() { inPlay = previous; }
+    Level* previous;
+  } running(this);
   for (int i = 0; i < count; ++i) item(i)->ResetToHome();
 
   while (!NibblotCaught() && KeyState[KeyEsc] == 0 && foodLeft != 0) {

@@ -50,6 +50,10 @@ constexpr CellPos NoCell{-1, -1};  // a home missing from the maze
 // thread.
 std::uint64_t TicksRun();
 
+class Level;
+// The level whose Run is going on, or null: what a headless player looks at to steer.
+Level* levelInPlay();
+
 // Called when P is the most recent key event. Does nothing until the game sets its pause.
 using PauseProc = void (*)();
 extern PauseProc PauseHook;

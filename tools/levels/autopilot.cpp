@@ -224,6 +224,26 @@ class PilotBackend : public HeadlessBackend {
 
 }  // namespace
 
+struct GamePilot::Steering {
+  Steering(HeadlessBackend& backend, std::int32_t tickLimit) : pilot(backend, tickLimit) {}
+  Pilot pilot;
+  Level* level = nullptr;
+};
+
+GamePilot::GamePilot(HeadlessBackend& backend, std::int32_t tickLimit)
+    : steering_(std::make_unique<Steering>(backend, tickLimit)) {}
+GamePilot::~GamePilot() = default;
+
+void GamePilot::onWait() {
+  Level* now = levelInPlay();
+  if (now != steering_->level) {
+    if (steering_->level != nullptr) steering_->pilot.EndAttempt();
+    if (now != nullptr) steering_->pilot.StartAttempt(*now);
+    steering_->level = now;
+  }
+  if (now != nullptr) steering_->pilot.OnWait();
+}
+
 PilotResult playLevel(const LevelRecord& record, int levelIndex, std::uint32_t seed,
                       std::int32_t tickLimit) {
   const LevelSet savedSet = theLevelSet();

@@ -5,11 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "level/maze.h"
+
+namespace nib {
+class HeadlessBackend;
+class Level;
+}  // namespace nib
 
 namespace nib::levels {
 
@@ -27,6 +33,22 @@ struct PilotResult {
 // keyboard, distance maps, random generator, world resources).
 PilotResult playLevel(const LevelRecord& level, int levelIndex, std::uint32_t seed,
                       std::int32_t tickLimit);
+
+// Steers the real game as it runs on `backend`: call onWait at each of the backend's waits, and
+// it looks at the level in play, if any, and presses the key of the next step. An attempt that
+// has run `tickLimit` ticks is given up with Esc, which ends the game.
+class GamePilot {
+ public:
+  GamePilot(HeadlessBackend& backend, std::int32_t tickLimit);
+  ~GamePilot();
+  GamePilot(const GamePilot&) = delete;
+  GamePilot& operator=(const GamePilot&) = delete;
+  void onWait();
+
+ private:
+  struct Steering;
+  std::unique_ptr<Steering> steering_;
+};
 
 // nibblot-autopilot, args without the program name: plays every level and prints a line for
 // each to `out`; each level not cleared gets a line on `err` saying why, and fails the run.
