@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "level/level_file.h"
+#include "machine/session_file.h"
 
 namespace {
 
@@ -213,6 +214,35 @@ void hscSeeds() {
   seed("hsc", "fifty-patterns", largest);
 }
 
+// A run of every event kind, whole and at the edges the reader decides on.
+void sessionSeeds() {
+  using nib::SessionEvent;
+  using Kind = SessionEvent::Kind;
+  nib::Session run;
+  run.header.program = "nibblotgame";
+  run.header.numLock = true;
+  run.header.files = {{"NIBBLOT.VEL", true, 6481, 0x0123456789abcdefu},
+                      {"WORLD1.COL", false, 0, 0}};
+  run.events = {{Kind::Key, 1000, 0x1c, 0, 0},
+                {Kind::Read, 1000, 1, 0x12345678, 0},
+                {Kind::Read, 2000, 2, 655360, 0},
+                {Kind::Check, 16667, 0, 0xdeadbeef, 0},
+                {Kind::Key, 1u << 30, 0x9c, 0, 0},
+                {Kind::Quit, nib::MaxSessionTime, 0, 0, 0},
+                {Kind::End, nib::MaxSessionTime, 0, 255, 0xfedcba9876543210u}};
+  run.complete = true;
+  const Bytes whole = nib::encodeSession(run);
+  seed("session", "whole", whole);
+  seed("session", "empty", {});
+  seed("session", "header-only", nib::encodeSession({run.header, {}, false}));
+  seed("session", "no-end", cut(whole, whole.size() - 11));
+  seed("session", "cut-in-end", cut(whole, whole.size() - 3));
+  seed("session", "newer-format", withByte(whole, 8, 2));
+  Bytes after = whole;
+  after.push_back(0);
+  seed("session", "byte-after-end", after);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,5 +258,6 @@ int main(int argc, char** argv) {
   fontSeeds();
   wavSeeds();
   hscSeeds();
+  sessionSeeds();
   return 0;
 }

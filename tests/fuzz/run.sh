@@ -10,7 +10,7 @@ main=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(level_file picture world font wav hsc)
+[[ ${#targets[@]} -gt 0 ]] || targets=(level_file picture world font wav hsc session)
 fuzz=$main/fuzz
 mkdir -p "$fuzz/logs" "$fuzz/artifacts"
 
