@@ -31,8 +31,8 @@ bool validProgramName(std::string_view name) {
          std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// The characters a DOS file name may hold, in either case: the programs open their data files
-// by these exact names, and the editor's font is "dos.fnt".
+// The characters a DOS file name may hold. Lower case too: the editor's font is "dos.fnt", and
+// the programs open each file by its exact name.
 bool validFileName(std::string_view name) {
   constexpr std::string_view Others = "._-~!#$%&'()@^{}";
   return !name.empty() && name.size() <= MaxFileName &&

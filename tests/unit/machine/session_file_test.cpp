@@ -43,7 +43,8 @@ SessionHeader sampleHeader() {
   header.files = {{"NIBBLOT.VEL", true, 6481, 0x0123456789ABCDEFu},
                   {"WORLD1.COL", false, 0, 0},
                   {"~$!#%&'()@^{", true, ~std::uint64_t{0}, ~std::uint64_t{0}},
-                  {"A-B_C.{}", true, 0, 1}};
+                  {"A-B_C.{}", true, 0, 1},
+                  {"dos.fnt", true, 4096, 2}};
   header.numLock = true;
   header.capsLock = false;
   header.audio = true;
@@ -209,9 +210,9 @@ TEST_F(SessionWriterTest, EventsTheFormatCannotHoldAreProgrammingErrors) {
   EXPECT_THROW(writer.add(quit(MaxSessionTime + 1)), std::logic_error);
   EXPECT_THROW(writer.add({Kind::Read, 100, 3, 0, 0}), std::logic_error);
   EXPECT_THROW(writer.add(end(100, 256, 0)), std::logic_error);
-  SessionHeader spaced = sampleHeader();
-  spaced.files[0].name = "NIB LOT.VEL";
-  EXPECT_THROW(SessionWriter(path("bad.nib"), spaced), std::logic_error);
+  SessionHeader escaping = sampleHeader();
+  escaping.files[0].name = "../X";
+  EXPECT_THROW(SessionWriter(path("bad.nib"), escaping), std::logic_error);
 }
 
 TEST(SessionFileTest, EveryBadFileIsRefusedWithItsReason) {
@@ -237,7 +238,9 @@ TEST(SessionFileTest, EveryBadFileIsRefusedWithItsReason) {
        "run.nib: is damaged (a bad program name)"},
       {"bad flags", withByte(head, flags, 0x08), "run.nib: is damaged (unknown flags)"},
       {"65 files", withByte(head, flags + 1, 65), "run.nib: is damaged (more than 64 data files)"},
-      {"a space in a file name", withByte(head, firstName + 1, ' '),
+      {"slash in a file name", withByte(head, firstName + 1, '/'),
+       "run.nib: is damaged (a bad data file name)"},
+      {"space in a file name", withByte(head, firstName + 1, ' '),
        "run.nib: is damaged (a bad data file name)"},
       {"file name too long", withByte(head, firstName, 13),
        "run.nib: is damaged (a bad data file name)"},
