@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/program_options.h"
 #include "machine/runner.h"
 
 namespace nib {
@@ -19,18 +20,6 @@ struct ProgramInfo {
   EndScreen endScreen = EndScreen::KeepOnError;
   std::vector<std::string> dataFiles;  // what the program reads, as a recording checks it
 };
-
-// What the options ask for.
-struct ProgramOptions {
-  std::string record;     // a file to record the run into
-  std::string replay;     // a recorded run to replay
-  bool fast = false;      // replay as fast as the machine can
-  bool headless = false;  // replay without a window
-  bool help = false;
-};
-
-// Reads the options (without the program's name); a message for the user when they make no sense.
-ProgramOptions parseProgramOptions(const std::vector<std::string>& args, std::string& error);
 
 // The program's main: runs it as the options say and gives its exit code. Messages about the
 // options and recorded runs go to `err`, a headless replay's figures to `out`.
