@@ -48,39 +48,40 @@ struct Sample {
 std::vector<Sample> samples;  // every 10 ms from the first level on
 std::atomic<bool> gameEnded{false}, driverFailed{false};
 
-// Each thread's name and CPU seconds (user and system) as /proc gives them.
-std::map<std::string, double> threadCpu() {
-  std::map<std::string, double> cpu;
+// What a thread has used: CPU seconds as the scheduler counts them (nanoseconds, not ticks, so
+// that a small share is seen) and the times it was put on a processor: its wakes, near enough.
+struct ThreadUse {
+  double cpu = 0;
+  double runs = 0;
+};
+
+// Each thread's name and use, from /proc.
+std::map<std::string, ThreadUse> threadCpu() {
+  std::map<std::string, ThreadUse> use;
   DIR* dir = opendir("/proc/self/task");
-  if (!dir) return cpu;
-  const double hz = static_cast<double>(sysconf(_SC_CLK_TCK));
+  if (!dir) return use;
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-      if (i == 14) utime = std::atof(field.c_str());
-      if (i == 15) stime = std::atof(field.c_str());
-    }
+    const std::string task = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::ifstream sched(task + "/schedstat");
+    double runNs = 0, waitNs = 0, runs = 0;
+    if (!(sched >> runNs >> waitNs >> runs)) continue;
     // The main thread is the window's; the unnamed other carries the program's name too.
-    std::string name = line.substr(open + 1, close - open - 1);
     if (std::atoi(e->d_name) == getpid()) {
       name = "window";
     } else if (name == program_invocation_short_name) {
       name = "program";
     }
-    cpu[name] += (utime + stime) / hz;
+    use[name].cpu += runNs / 1e9;
+    use[name].runs += runs;
   }
   closedir(dir);
-  return cpu;
+  return use;
 }
-std::map<std::string, double> cpuAtStart, cpuAtEnd;
+std::map<std::string, ThreadUse> cpuAtStart, cpuAtEnd;
 double cpuFrom = 0, cpuTo = 0;
 
 // Starts each level (a key on its number screen), then holds the way on along the corridor.
@@ -197,13 +198,21 @@ int main(int argc, char** argv) {
   std::printf(" s\n");
   const double span = cpuTo - cpuFrom;
   if (span > 0) {
-    std::printf("  CPU in the first corridor, per thread:");
+    std::printf("  CPU and wakes in the first corridor, per thread:");
+    double total = 0;
     for (const auto& [name, end] : cpuAtEnd) {
       const auto start = cpuAtStart.find(name);
-      const double used = end - (start == cpuAtStart.end() ? 0 : start->second);
-      if (used > 0) std::printf(" %s %.2f%%;", name.c_str(), 100 * used / span);
+      const ThreadUse from = start == cpuAtStart.end() ? ThreadUse{} : start->second;
+      const double used = end.cpu - from.cpu, wakes = (end.runs - from.runs) / span;
+      total += used;
+      if (used > 0) std::printf(" %s %.2f%% %.0f/s;", name.c_str(), 100 * used / span, wakes);
+      if (name == "program") {
+        nib::bench::figure(("pace " + label + ": program thread in play").c_str(),
+                           "0.3% of a core, 150 wakes/s", "%.2f%% of a core, %.0f wakes/s",
+                           100 * used / span, wakes);
+      }
     }
-    std::printf("\n");
+    std::printf(" all %.2f%%\n", 100 * total / span);
   }
   using nib::bench::figure;
   figure(("pace " + label + ": ticks per second in play, mean / lowest second").c_str(),
