@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// HSC modules on the FM chip: AdPlug's HSC player on an emulated OPL (Nuked, in OPL2 mode),
+// HSC modules on the FM chip: AdPlug's HSC player on an emulated OPL (DOSBox's, by Woody),
 // made from a module held in memory, as a music source for the mixer.
 #pragma once
 
