@@ -14,6 +14,14 @@ echo "== micro benchmarks"
 "$build/bench/micro_bench" --benchmark_min_time=0.2 --benchmark_color=false
 echo "== mix levels (a headless minute of the game)"
 "$build/bench/mix_levels" "$build/data"
+echo "== a whole game recorded (the autopilot through the ten levels), and replayed headless"
+whole=$(mktemp)
+"$build/tools/make_golden_runs" --whole-game "$build/data" "$whole" 2>/dev/null
+start=$(date +%s%N)
+(cd "$build/data" && "$abs/nibblotgame" --replay "$whole" --headless | tail -1)
+printf 'figure\ta whole game replayed headless, sound included\t%d ms\t-\n' \
+  $((($(date +%s%N) - start) / 1000000))
+rm -f "$whole"
 echo "== saves in place of a hard-linked level file, killed and read meanwhile (tmpfs, ext4)"
 "$build/bench/file_soak"
 # The soaks open a real window: on the user's display, or on a private Xvfb server.

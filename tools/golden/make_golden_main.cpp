@@ -46,8 +46,9 @@ int wholeGame(const fs::path& data, const fs::path& file) {
   fs::current_path(freshCopy(data, pattern, "game"));
   nib::golden::recordWholeGame(file.string(), WholeGameLevelTicks);
   const nib::Session session = nib::readSession(file.string());
-  std::cout << "whole game\t" << fs::file_size(file) << " bytes\t"
-            << static_cast<double>(session.events.back().time) / 60e6 << " minutes\n";
+  const double minutes = static_cast<double>(session.events.back().time) / 60e6;
+  std::cout << "figure\ta whole ten-level game recorded\t" << fs::file_size(file) << " bytes, "
+            << static_cast<int>(minutes + 0.5) << " minutes of play\tunder 65,536 bytes\n";
   fs::current_path("/");
   fs::remove_all(pattern);
   return 0;
