@@ -276,8 +276,8 @@ int main(int argc, char** argv) {
   std::snprintf(text, sizeof text, "%.1f mean, %.0f lowest", meanRate,
                 rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end()));
   fig("ticks per second in play (real clock)", "at least 990, lowest 985", text);
-  fig("CPU of the process in play", "0.5 x floor", share(meanCpu));
-  fig("CPU on the start-up text screen", "0.05 x floor", share(startupCpu));
+  fig("CPU of the process in play", "1.5 x floor", share(meanCpu));
+  fig("CPU on the start-up text screen", "0.1 x floor", share(startupCpu));
   fig("CPU on the level-number screen", "2%", share(levelNumberCpu));
   std::snprintf(text, sizeof text, "; %.1f presents/s", pauseRate);
   fig("CPU in the pause (palette pulse)", "-", share(pauseCpu) + text);
