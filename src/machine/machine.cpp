@@ -86,8 +86,12 @@ void Machine::pull() {
   incoming_.clear();
   backend_.takeInput(incoming_);
   if (replay_ != nullptr) {
-    // The run's input is the recording's; a window close still ends the replay.
-    if (backend_.quitRequested()) throw ProgramQuit{"window closed"};
+    // The run's input is the recording's; a window close still ends the replay, which then
+    // has not gone another way: it was stopped.
+    if (backend_.quitRequested()) {
+      replayStopped_ = true;
+      throw ProgramQuit{"window closed"};
+    }
     return;
   }
   for (const StampedByte& b : incoming_) queue_.push_back(Input{stamp(b.time), false, b.byte});
@@ -330,7 +334,9 @@ void Machine::recordEnd(int exitCode) {
 }
 
 void Machine::checkReplayEnd(int exitCode) {
-  if (replay_ == nullptr || !replay_->complete || replay_->events.empty()) return;
+  if (replay_ == nullptr || replayStopped_ || !replay_->complete || replay_->events.empty()) {
+    return;
+  }
   const SessionEvent& end = replay_->events.back();
   const std::uint64_t hash = hashShownDisplay(display);
   if (end.time == clock_ && end.value == static_cast<std::uint64_t>(exitCode) && end.hash == hash) {

@@ -107,7 +107,7 @@ class Machine {
   // dropped (a window close still ends it). `fast`: no waiting on the host's clock at all.
   void replay(const Session& session, bool fast);
   bool replaying() const { return replay_ != nullptr; }
-  // Throws ReplayDiffers unless the run ended as its recording did.
+  // Throws ReplayDiffers unless the run ended as its recording did, or the user stopped it.
   void checkReplayEnd(int exitCode);
   // Writes the run's End event when recording.
   void recordEnd(int exitCode);
@@ -161,6 +161,7 @@ class Machine {
   std::string recordError_;
   const Session* replay_ = nullptr;
   bool fast_ = false;
+  bool replayStopped_ = false;  // the user closed the window during the replay
   std::deque<SessionEvent> replayReads_;
   std::deque<SessionEvent> replayChecks_;
 };
