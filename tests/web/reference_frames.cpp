@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   std::uint64_t stopAt = ~0ull;
   std::size_t audioFrom = 0;  // the mix is measured from the last group on
   std::vector<std::uint32_t> pixels;
+  std::size_t written = 0;  // the editor's frames with a line in frames.txt
   backend.onBlockedWait([&] {
     const nib::ShownFrame& frame = backend.lastPresented();
     nib::renderShown(frame, 0, pixels);
@@ -147,7 +148,6 @@ int main(int argc, char** argv) {
     }
     // A last byte that changes nothing (a release of a key never pressed) keeps the run going.
     backend.scheduleBytes((script.size() + 1) * Second, {0xFF});
-    std::size_t written = 0;
     backend.onPresent([&](const nib::Display& display) {
       const std::size_t index = static_cast<std::size_t>(backend.now() / Second);
       if (index > script.size()) {
