@@ -90,7 +90,7 @@ bool BrowserBackend::waitForInput() {
     notedBlockedAt_ = presented_;
     nibNoteBlocked();
   }
-  while (keyBytes_.empty()) {
+  while (keyBytes_.empty() && !quit_) {
     // Wake for the text screen's next blink change, if anything blinks; else only a key, a
     // resize or a full screen wakes the page.
     std::uint64_t wait = IdleWaitMicros;
@@ -107,7 +107,7 @@ bool BrowserBackend::waitForInput() {
 
 bool BrowserBackend::waitForInputUntil(std::uint64_t time) {
   clock_.forgive();
-  for (std::uint64_t left = clock_.until(time); keyBytes_.empty() && left != 0;
+  for (std::uint64_t left = clock_.until(time); keyBytes_.empty() && !quit_ && left != 0;
        left = clock_.until(time)) {
     yieldFor(left);
     drawIfDue(false);
@@ -146,14 +146,23 @@ void BrowserBackend::queueKey(std::uint16_t usage, bool down, bool repeat, KeyMo
 
 // A frame that shows what the last one showed is not drawn again (the blink is kept here).
 void BrowserBackend::present(const Display& display) {
-  if (!published_.update(display)) {
+  const bool changed = published_.update(display);
+  if (changed) {
+    captureShown(display, shown_);
+    shownHash_ = hashShownDisplay(display);
+    haveFrame_ = true;
+    ++presented_;
+  }
+  if (fast_) {
+    undrawn_ = undrawn_ || changed;
+    constexpr std::uint64_t YieldEveryMicros = 100000;
+    if (realNow() - lastYield_ < YieldEveryMicros) return;
     drawIfDue(false);
+    yieldFor(0);
+    lastYield_ = realNow();
     return;
   }
-  captureShown(display, shown_);
-  haveFrame_ = true;
-  ++presented_;
-  drawIfDue(true);
+  drawIfDue(changed);
 }
 
 void BrowserBackend::drawIfDue(bool framePublished) {
@@ -164,7 +173,8 @@ void BrowserBackend::drawIfDue(bool framePublished) {
   const std::uint64_t retraces = retraceIndex(now());
   const std::uint64_t period = static_cast<std::uint64_t>(blinkPeriod(shown_));
   const std::uint64_t phase = period != 0 ? retraces / period : 0;
-  if (!framePublished && !resized && phase == drawnPhase_) return;
+  if (!framePublished && !undrawn_ && !resized && phase == drawnPhase_) return;
+  undrawn_ = false;
   if (resized) {
     canvasW_ = w;
     canvasH_ = h;

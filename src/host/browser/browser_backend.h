@@ -36,12 +36,22 @@ class BrowserBackend final : public Backend {
   }
   static constexpr std::uint64_t BatchLeadMicros = 2000;
   void present(const Display& display) override;
-  bool quitRequested() override { return false; }  // a tab closes with the program in it
-  AudioMixer* audio() override { return &mixer_; }
+  // A tab closes with the program in it; the page stops a recording as a window's close would.
+  bool quitRequested() override { return quit_; }
+  AudioMixer* audio() override { return audioOn_ ? &mixer_ : nullptr; }
   std::uint32_t timeOfDay() override;
   void holdingLastScreen(bool held) override;
 
   // The page's side.
+  // Ends the program as closing its window would.
+  void requestQuit() { quit_ = true; }
+  // A run replayed as it was recorded, on a machine without sound output.
+  void removeAudio() { audioOn_ = false; }
+  // A replay that does not wait on the clock: frames are drawn, and the tab given back to the
+  // browser, a few times a second only, so that the page stays alive while it races.
+  void replayFast() { fast_ = true; }
+  // hashShownDisplay of the last display presented.
+  std::uint64_t shownHash() const { return shownHash_; }
   void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);
   // A key that a gamepad stands for, by HID usage.
   void padKeyEvent(std::uint16_t usage, bool down, bool repeat);
@@ -77,7 +87,11 @@ class BrowserBackend final : public Backend {
   ShownSnapshot published_;
   ShownFrame shown_;
   bool haveFrame_ = false;
-  std::uint64_t presented_ = 0;                // frames that showed something new
+  bool undrawn_ = false;  // a frame taken but not drawn yet (a fast replay)
+  bool quit_ = false, audioOn_ = true, fast_ = false;
+  std::uint64_t shownHash_ = 0;
+  std::uint64_t lastYield_ = 0;  // realNow() when a fast replay last gave the tab back
+  std::uint64_t presented_ = 0;  // frames that showed something new
   std::uint64_t notedBlockedAt_ = UINT64_MAX;  // presented_ when a key wait was last noted
   SharpScaler scaler_;
   std::vector<std::uint32_t> canvas_;

@@ -4,6 +4,7 @@
 
 #include "game/startup.h"
 #include "host/browser/browser_page.h"
+#include "world/data_folder.h"
 #include "world/level.h"
 
 // The game's ticks run so far, for the page's figures.
@@ -11,7 +12,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE double nibTicksRun() {
   return static_cast<double>(nib::TicksRun());
 }
 
-int main() {
+int main(int argc, char** argv) {
   // The closing band stays until a key, as it stayed on the DOS screen.
-  return nib::runInPage(nib::GameMain, nib::EndScreen::Keep);
+  const nib::PageProgram game{"nibblotgame", nib::GameMain, nib::EndScreen::Keep,
+                              nib::dataSetFiles()};
+  return nib::runInPage(game, std::vector<std::string>(argv + 1, argv + argc));
 }
