@@ -26,6 +26,28 @@
     return;
   }
 
+  // ---- Recorded runs: a run to replay, or a recording to make, is handed over to the page that
+  // starts anew (sessionStorage: this tab's alone, and it outlives the reload), taken once. The
+  // run's bytes go into the program's file system outside /data, so that they are never kept.
+  const RunKey = 'nibblot-run', RunFolder = '/runs/';
+  const MaxRunBytes = 16 << 20;
+  const runOf = program === 'leveledit' ? 'leveledit' : 'nibblotgame';
+  // A name the file system takes as one file: the browser gives none with a slash.
+  const runFileName = name => (/^[^/\0]+$/.test(name) && name !== '.' && name !== '..' ? name : 'run.nibrun');
+  let runStart = null;  // { replay: name, bytes, fast } or { record: name }
+  try {
+    const handed = JSON.parse(sessionStorage.getItem(RunKey) || 'null');
+    sessionStorage.removeItem(RunKey);
+    if (handed && typeof handed.replay === 'string' && typeof handed.bytes === 'string') {
+      runStart = { replay: runFileName(handed.replay), bytes: handed.bytes, fast: handed.fast === true };
+    } else if (handed && typeof handed.record === 'string') {
+      runStart = { record: runFileName(handed.record) };
+    }
+  } catch (e) {
+    runStart = null;
+  }
+  const recording = runStart && runStart.record;
+
   // The canvas fills what the bar leaves of the window, at the screen's own pixel size.
   const context = canvas.getContext('2d', { alpha: false });
   function fitCanvas() {
@@ -289,6 +311,9 @@
   let storedAtStart = [];  // the kept files, read before the program starts
   window.Module = {
     canvas,
+    arguments: !runStart ? [] : runStart.replay
+      ? ['--replay', RunFolder + runStart.replay, ...(runStart.fast ? ['--replay-fast'] : [])]
+      : ['--record', RunFolder + runStart.record],
     print: text => console.log(text),
     printErr: text => console.warn(text),
     preRun: [() => {
@@ -328,7 +353,17 @@
         };
       }
       window.addEventListener('pagehide', keepChanges);
-      say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+      FS.mkdir(RunFolder);
+      if (runStart && runStart.replay) {
+        FS.writeFile(RunFolder + runStart.replay, fromBase64(runStart.bytes));
+        say('Replaying the recorded run ' + runStart.replay + '.');
+      } else if (recording) {
+        say('Recording the run: \u201cStop and download\u201d ends it.');
+        document.getElementById('record').hidden = true;
+        document.getElementById('stop').hidden = false;
+      } else {
+        say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+      }
       nibblot.ready = true;
       canvas.focus();
     },
@@ -346,12 +381,23 @@
       blocked() { nibblot.blockedAt.push(performance.now()); },
       // The last screen waits for a key, and nothing on it says so.
       held(on) {
+        nibblot.held = !!on;
         if (on) say((program === 'leveledit' ? 'The editor' : 'The game') + ' has stopped: press a key to close.');
       },
-      ended(code, error, text) {
-        nibblot.ended = { code, error, text };
-        say(error ? error : (program === 'leveledit' ? 'The editor has ended.' : 'The game has ended.') +
-            ' Reload the page to start again.');
+      // A recorded run that cannot be replayed, or recorded, after all; the program runs on.
+      runNote: say,
+      ended(code, error, text, run) {
+        nibblot.ended = { code, error, text, run };
+        const said = [];
+        if (recording) {
+          document.getElementById('stop').hidden = true;
+          document.getElementById('record').hidden = false;
+          said.push(downloadRun());
+        }
+        if (run) said.push(run);
+        said.push(error ? error : (program === 'leveledit' ? 'The editor has ended.' : 'The game has ended.') +
+                  ' Reload the page to start again.');
+        say(said.join(' '));
       },
     },
   };
@@ -433,15 +479,103 @@
   if (navigator.getGamepads && [...navigator.getGamepads()].some(p => p)) watchPads();
 
   // ---- Download the level file, and load one from disk (file picker or drag-and-drop).
+  function download(name, bytes) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
   const levelFile = 'NIBBLOT.VEL';
   document.getElementById('download').addEventListener('click', () => {
     let bytes;
     try { bytes = FS.readFile('/data/' + levelFile); } catch (e) { say('There is no ' + levelFile + ' yet.'); return; }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = levelFile;
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+    download(levelFile, bytes);
+    canvas.focus();
+  });
+
+  // ---- Recorded runs: record one, replay one opened or dropped.
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+  function fromBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  // What the program answers through a C string of its own, and a C string handed to it.
+  function fromProgram(ptr) {
+    const heap = Module.HEAPU8;
+    let end = ptr;
+    while (heap[end]) ++end;
+    return new TextDecoder().decode(heap.subarray(ptr, end));
+  }
+  function withCString(text, use) {
+    const bytes = new TextEncoder().encode(text);
+    const ptr = Module._malloc(bytes.length + 1);
+    Module.HEAPU8.set(bytes, ptr);
+    Module.HEAPU8[ptr + bytes.length] = 0;
+    try { return use(ptr); } finally { Module._free(ptr); }
+  }
+  // The page starts anew with the run handed over; the program's files are kept before.
+  function startAnew(run) {
+    try {
+      sessionStorage.setItem(RunKey, JSON.stringify(run));
+    } catch (e) {
+      say('The page cannot take the run over into its new start: ' + e.message);
+      return;
+    }
+    location.reload();
+  }
+  function downloadRun() {
+    let bytes;
+    try { bytes = FS.readFile(RunFolder + recording); } catch (e) { return 'The run was not recorded.'; }
+    download(recording, bytes);
+    return 'The run was recorded and downloaded as ' + recording + '.';
+  }
+  // A run is checked by the program before the page starts anew: one that cannot be replayed
+  // here changes nothing.
+  async function playRun(file) {
+    if (!nibblot.ready) {
+      say('The page is still loading: open the run again once it runs.');
+      return;
+    }
+    const name = runFileName(file.name);
+    // Past the largest run, the reader needs no more to refuse it.
+    const bytes = new Uint8Array(await file.slice(0, MaxRunBytes + 1).arrayBuffer());
+    FS.writeFile(RunFolder + name, bytes);
+    const problem = withCString(RunFolder + name, path => fromProgram(Module._nibCheckRun(path)));
+    FS.unlink(RunFolder + name);
+    if (problem) {
+      say(problem);
+      canvas.focus();
+      return;
+    }
+    startAnew({ replay: name, bytes: toBase64(bytes), fast: new URLSearchParams(location.search).has('fast') });
+  }
+  const RunMagic = [0x4e, 0x49, 0x42, 0x32, 0x52, 0x55, 0x4e, 0x1a];  // what every run starts with
+  async function isRun(file) {
+    if (/\.nibrun$/i.test(file.name)) return true;
+    const head = new Uint8Array(await file.slice(0, RunMagic.length).arrayBuffer());
+    return head.length === RunMagic.length && RunMagic.every((b, i) => head[i] === b);
+  }
+  const runPicker = document.getElementById('run');
+  runPicker.addEventListener('change', () => {
+    if (runPicker.files.length) playRun(runPicker.files[0]);
+    runPicker.value = '';
+  });
+  document.getElementById('record').addEventListener('click', () => {
+    const two = n => String(n).padStart(2, '0');
+    const d = new Date();
+    const stamp = `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
+                  `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
+    startAnew({ record: `${runOf}-${stamp}.nibrun` });
+  });
+  document.getElementById('stop').addEventListener('click', () => {
+    if (Module._nibStopRun) Module._nibStopRun();
     canvas.focus();
   });
 
@@ -471,12 +605,15 @@
       if (picker.files.length) upload(picker.files[0]);
       picker.value = '';
     });
-    document.getElementById('stage').addEventListener('dragover', e => e.preventDefault());
-    document.getElementById('stage').addEventListener('drop', e => {
-      e.preventDefault();
-      if (e.dataTransfer.files.length) upload(e.dataTransfer.files[0]);
-    });
   }
+  // A file dropped on the game is a recorded run; on the editor, a run or else a level file.
+  document.getElementById('stage').addEventListener('dragover', e => e.preventDefault());
+  document.getElementById('stage').addEventListener('drop', async e => {
+    e.preventDefault();
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    if (!picker || (await isRun(file))) playRun(file); else upload(file);
+  });
 
   // What tests and measurements read.
   // The bytes an export of the program points to, their count written through its argument;
@@ -507,6 +644,9 @@
       return { w, h, pixels: Array.from(new Uint32Array(Module.HEAPU32.buffer, ptr, w * h)) };
     },
     shownMemory: () => programBytes(Module._nibShownMemory),
+    // hashShownDisplay of the last screen presented, as 16 hex digits.
+    screenHash: () => (Module._nibScreenHash ? fromProgram(Module._nibScreenHash()) : null),
+    held: false,
     recentScanBytes: () => programBytes(Module._nibRecentScanBytes) ?? [],
     upload,
     // True while the browser's storage is being brought up to date.
