@@ -58,25 +58,34 @@ async function replayEnd(page) {
   return { ...ended, screen };
 }
 
-test('the editor page replays a dropped run to its last screen and keeps what it saved', async () => {
-  const page = await browser.open('leveledit.html');
-  await running(page, 'the editor');
-  await replay(page, drop, 'editor.nibrun', goldenRun('editor.nibrun'));
-  assert.equal(await status(page), 'Replaying the recorded run editor.nibrun.');
-  const ended = await (await waitIn(page, 'the end', () => window.nibblot.ended, undefined, 60000)).jsonValue();
-  assert.deepEqual([ended.code, ended.run, ended.error], [0, '', '']);
-  assert.equal(await page.evaluate(() => window.nibblot.screenHash()), expected['editor.nibrun'].screen);
-  const saved = expected['editor.nibrun'].file;
-  assert.equal(await page.evaluate(n => window.nibblot.readFile('/data/' + n).length, saved.name), saved.size);
-  // The run's own save is kept, as a save in the window is.
-  await waitIn(page, 'the save kept', n => !window.nibblot.storing() && window.nibblot.listStore().includes(n),
-               saved.name);
-  // Taken once: the next start is the editor's own.
-  await page.reload();
-  await running(page, 'the editor again');
-  assert.equal(await status(page), 'The editor is running.');
-  await page.close();
-});
+// The editor's golden run whole, and without its End (a two-byte time, exit code 0 and the
+// display's hash): a run cut off after its last input plays as far as it goes, as in the window.
+const editorRuns = [
+  ['whole', goldenRun('editor.nibrun'), 'Replaying the recorded run editor.nibrun.'],
+  ['cut off after its last input', goldenRun('editor.nibrun').subarray(0, -11),
+   'editor.nibrun was cut off before the run ended: it plays as far as it goes.'],
+];
+for (const [what, bytes, said] of editorRuns) {
+  test(`the editor page replays a dropped run, ${what}, to its last screen and keeps its save`, async () => {
+    const page = await browser.open('leveledit.html');
+    await running(page, 'the editor');
+    await replay(page, drop, 'editor.nibrun', bytes);
+    assert.equal(await status(page), said);
+    const ended = await (await waitIn(page, 'the end', () => window.nibblot.ended, undefined, 60000)).jsonValue();
+    assert.deepEqual([ended.code, ended.run, ended.error], [0, '', '']);
+    assert.equal(await page.evaluate(() => window.nibblot.screenHash()), expected['editor.nibrun'].screen);
+    const saved = expected['editor.nibrun'].file;
+    assert.equal(await page.evaluate(n => window.nibblot.readFile('/data/' + n).length, saved.name), saved.size);
+    // The run's own save is kept, as a save in the window is.
+    await waitIn(page, 'the save kept', n => !window.nibblot.storing() && window.nibblot.listStore().includes(n),
+                 saved.name);
+    // Taken once: the next start is the editor's own.
+    await page.reload();
+    await running(page, 'the editor again');
+    assert.equal(await status(page), 'The editor is running.');
+    await page.close();
+  });
+}
 
 test('the game page replays an opened run fast to the headless replay\'s last screen', async () => {
   const page = await browser.open('nibblot.html?fast');
