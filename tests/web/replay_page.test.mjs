@@ -87,6 +87,25 @@ for (const [what, bytes, said] of editorRuns) {
   });
 }
 
+// The canvas's pixels, as a string to compare.
+const canvasPixels = page => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data).join(',');
+});
+
+test('a fast replay ends on the picture a replay at the run\'s pace ends on', async () => {
+  const pictures = [];
+  for (const name of ['leveledit.html', 'leveledit.html?fast']) {
+    const page = await browser.open(name);
+    await running(page, 'the editor');
+    await replay(page, open, 'editor.nibrun', goldenRun('editor.nibrun'));
+    await waitIn(page, 'the end', () => window.nibblot.ended, undefined, 60000);
+    pictures.push(await canvasPixels(page));
+    await page.close();
+  }
+  assert.ok(pictures[0] === pictures[1], 'the same picture');
+});
+
 test('the game page replays an opened run fast to the headless replay\'s last screen', async () => {
   const page = await browser.open('nibblot.html?fast');
   await running(page, 'the game');

@@ -50,6 +50,8 @@ class BrowserBackend final : public Backend {
   // A replay that does not wait on the clock: frames are drawn, and the tab given back to the
   // browser, a few times a second only, so that the page stays alive while it races.
   void replayFast() { fast_ = true; }
+  // Draws the last frame if a fast replay has not drawn it yet, as the program ends.
+  void drawTaken() { drawIfDue(false); }
   // hashShownDisplay of the last display presented.
   std::uint64_t shownHash() const { return shownHash_; }
   void keyEvent(const char* code, bool down, bool repeat, bool shift, bool ctrl, bool alt);

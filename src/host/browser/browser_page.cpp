@@ -140,6 +140,7 @@ int runInPage(const PageProgram& page, const std::vector<std::string>& args) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKey);
   const ProgramOutcome outcome = runProgram(backend, page.program, page.endScreen, run);
+  backend.drawTaken();
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   endedScreenHash = outcome.finalHash;
