@@ -2,7 +2,7 @@
 // Recorded runs in the page: a run opened or dropped replays to the screen the headless replay
 // ends on, a recording made in the page downloads and replays to the screen it stopped on, and a
 // file that cannot be replayed says so and leaves the running program as it was.
-import { test, beforeEach, afterEach } from 'node:test';
+import { test, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -28,12 +28,14 @@ afterEach(async () => { await browser.stop(); });
 const status = page => page.evaluate(() => document.getElementById('status').textContent);
 const running = (page, name) => waitIn(page, name, () => window.nibblot.ready, undefined, 30000);
 
-// The two ways a run reaches the page: its file input, or a drop on the picture.
+// The two ways a run reaches the page: its file input, or a drop on the picture. The browser
+// reads an opened file after the input has it, so the files stay until the tests end.
+const opened = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-runs-'));
+after(() => fs.rmSync(opened, { recursive: true, force: true }));
 async function open(page, name, bytes) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-run-')), name);
+  const file = path.join(fs.mkdtempSync(path.join(opened, 'run-')), name);
   fs.writeFileSync(file, bytes);
   await (await page.$('#run')).uploadFile(file);
-  fs.rmSync(path.dirname(file), { recursive: true, force: true });
 }
 function drop(page, name, bytes) {
   return page.evaluate((n, b) => {
@@ -45,8 +47,16 @@ function drop(page, name, bytes) {
 }
 // Hands a good run to the page, which starts anew with it.
 async function replay(page, how, name, bytes) {
-  await Promise.all([page.waitForNavigation(), how(page, name, bytes)]);
+  await startsAnew(page, () => how(page, name, bytes));
   await running(page, 'the page started anew');
+}
+// Does what makes the page start anew, and waits for the new start; else says what the page said.
+async function startsAnew(page, doing) {
+  const navigated = page.waitForNavigation().catch(async e => {
+    throw new Error(`${e.message}; the status line says "${await status(page).catch(() => '?')}"`);
+  });
+  await doing();
+  await navigated;
 }
 // The end of a replay, and the screen it ended on: the game's closing band is held until a key.
 async function replayEnd(page) {
@@ -157,7 +167,7 @@ for (const [what, pageName, program, play] of recordings) {
     try {
       const page = await browser.open(pageName);
       await running(page, 'the program');
-      await Promise.all([page.waitForNavigation(), page.click('#record')]);
+      await startsAnew(page, () => page.click('#record'));
       await running(page, 'the program recording');
       assert.match(await status(page), /^Recording the run/);
       assert.ok(await page.evaluate(() => document.getElementById('record').hidden &&
