@@ -45,6 +45,17 @@ function drop(page, name, bytes) {
       new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
   }, name, Array.from(bytes));
 }
+// A drop of a file the browser then fails to read, as one removed meanwhile.
+async function dropUnreadable(page, name, bytes) {
+  await page.evaluate(() => {
+    const slice = File.prototype.slice;
+    File.prototype.slice = function () {
+      File.prototype.slice = slice;
+      return { arrayBuffer: () => Promise.reject(new Error('the file is gone')) };
+    };
+  });
+  await drop(page, name, bytes);
+}
 // Hands a good run to the page, which starts anew with it.
 async function replay(page, how, name, bytes) {
   await startsAnew(page, () => how(page, name, bytes));
@@ -230,6 +241,8 @@ const badFiles = [
   ['a file cut off', drop, 'short.nibrun', goldenRun('level01.nibrun').subarray(0, 30), /^short\.nibrun: is cut off$/],
   ['another data set', drop, 'other.nibrun', otherDataSet(),
    /^Cannot replay other\.nibrun here: \S+ differs from the one the run was recorded with$/],
+  ['a file that cannot be read', dropUnreadable, 'gone.nibrun', Buffer.alloc(10),
+   /^gone\.nibrun: cannot be read: the file is gone$/],
   ['a name with markup', drop, '<img src=x onerror=alert(1)>.nibrun', Buffer.alloc(0),
    /^<img src=x onerror=alert\(1\)>\.nibrun: is empty$/],
 ];

@@ -544,8 +544,14 @@
       return;
     }
     const name = runFileName(file.name);
-    // Past the largest run, the reader needs no more to refuse it.
-    const bytes = new Uint8Array(await file.slice(0, MaxRunBytes + 1).arrayBuffer());
+    let bytes;
+    try {
+      // Past the largest run, the reader needs no more to refuse it.
+      bytes = new Uint8Array(await file.slice(0, MaxRunBytes + 1).arrayBuffer());
+    } catch (e) {
+      say(name + ': cannot be read: ' + e.message);
+      return;
+    }
     FS.writeFile(RunFolder + name, bytes);
     const problem = withCString(RunFolder + name, path => fromProgram(Module._nibCheckRun(path)));
     FS.unlink(RunFolder + name);
