@@ -384,7 +384,8 @@
         nibblot.held = !!on;
         if (on) say((program === 'leveledit' ? 'The editor' : 'The game') + ' has stopped: press a key to close.');
       },
-      // A recorded run that cannot be replayed, or recorded, after all; the program runs on.
+      // A note on the run handed over: cut off, or not to be replayed or recorded after all (the
+      // program then runs on without it).
       runNote: say,
       ended(code, error, text, run) {
         nibblot.ended = { code, error, text, run };
