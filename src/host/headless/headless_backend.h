@@ -29,6 +29,8 @@ class HeadlessBackend : public Backend {
   // Called with every presented display, before it is hashed.
   void onPresent(std::function<void(const Display&)> hook) { presentHook_ = std::move(hook); }
   void requestQuit() { quit_ = true; }
+  // Asks to quit once the clock has passed `time`, as a window closed then would.
+  void quitAfter(std::uint64_t time) { quitAfter_ = time; }
   // What timeOfDay() answers, so that a test can pick the seed a program takes from the clock.
   void setTimeOfDay(std::uint32_t value) { timeOfDay_ = value; }
   // Presents keep no hash and no copy of the frame, for runs that never look at them.
@@ -64,7 +66,7 @@ class HeadlessBackend : public Backend {
   std::uint64_t batchEnd(std::uint64_t t) override;
   std::uint64_t batchStart(std::uint64_t due) override;
   void present(const Display& display) override;
-  bool quitRequested() override { return quit_; }
+  bool quitRequested() override { return quit_ || now_ > quitAfter_; }
   std::uint32_t timeOfDay() override { return timeOfDay_; }
   AudioMixer* audio() override { return audioPresent_ ? &mixer_ : nullptr; }
 
@@ -86,6 +88,7 @@ class HeadlessBackend : public Backend {
   std::uint64_t readyAt_ = 0;
   std::uint64_t batch_ = 0;
   bool quit_ = false;
+  std::uint64_t quitAfter_ = UINT64_MAX;
   std::function<void()> blockedHook_;
   std::function<void(const Display&)> presentHook_;
   std::uint32_t timeOfDay_ = 0;

@@ -14,6 +14,9 @@ ProgramOutcome replayHeadless(const std::function<int()>& program, EndScreen end
   if (how.onPresent) backend.onPresent(how.onPresent);
   if (!session.header.audio) backend.removeAudio();
   if (audioHash != nullptr) backend.hashAudio();
+  // A run cut off before its end is played as far as it goes. Without its input a program that
+  // never waits for a key (the game in play) would run on the virtual clock for ever.
+  if (!session.complete) backend.quitAfter(session.events.empty() ? 0 : session.events.back().time);
   RunSession run;
   run.replay = &session;
   // Waiting on the virtual clock costs nothing, and its moving renders the sound.

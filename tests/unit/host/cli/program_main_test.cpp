@@ -255,6 +255,27 @@ TEST_F(ProgramMainTest, ARunWithOneCheckChangedSaysWhereItWentAnotherWay) {
   EXPECT_NE(lastLine(r.out).find("exit 70"), std::string::npos) << r.out;
 }
 
+// Cut off in play, where the game waits for no key: the replay ends where the input does.
+TEST_F(ProgramMainTest, ACutOffRunPlaysAsFarAsItGoesAndSaysSo) {
+  std::uint64_t lastTime = 0;
+  const std::string run = changedRun("level01.nibrun", "cut.nibrun", [&lastTime](Session& s) {
+    s.events.resize(s.events.size() / 2);
+    s.complete = false;
+    lastTime = s.events.back().time;
+  });
+  const Ran r = ProgramMainTest::run(Program::Game, {"--replay", run, "--headless"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("cut.nibrun was cut off before the run ended; it plays as far as it goes"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.starts, 1);
+  const std::string line = lastLine(r.out);
+  ASSERT_EQ(line.rfind("replay: ticks ", 0), 0u) << r.out;
+  const std::uint64_t clock = std::stoull(line.substr(line.find("clock ") + 6));
+  EXPECT_GE(clock, lastTime);
+  EXPECT_LE(clock, lastTime + 1000000) << "it played on past its input";
+}
+
 struct GoldenCase {
   const char* run;
   Program program;
