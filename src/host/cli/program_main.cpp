@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host/headless/headless_replay.h"
 #include "host/sdl/sdl_window.h"
@@ -78,9 +80,15 @@ int programMain(const ProgramInfo& info, const std::vector<std::string>& args, s
     run.fast = options.fast;
   }
   if (!options.record.empty()) {
-    // Said before the window opens rather than after it has flashed up and gone.
+    // Said before the window opens rather than after it has flashed up and gone. A file made
+    // only to find that out goes again: a run that never starts (no window) leaves no empty
+    // file that a replay would refuse.
+    std::error_code ec;
+    const bool existed = std::filesystem::symlink_status(options.record, ec).type() !=
+                         std::filesystem::file_type::not_found;
     if (std::FILE* f = std::fopen(options.record.c_str(), "ab")) {
       std::fclose(f);
+      if (!existed) std::remove(options.record.c_str());
     } else {
       err << info.name << ": cannot record into " << options.record << ": " << std::strerror(errno)
           << "\n";

@@ -302,5 +302,22 @@ TEST_F(ProgramMainTest, TheGoldenRunsReplayedHeadlessGiveWhatWasRecorded) {
   }
 }
 
+// A window that cannot open ends the run before anything is recorded: no empty file is left
+// under the name, which a replay would then refuse as no run at all.
+TEST_F(ProgramMainTest, ARecordingThatNeverStartedLeavesNoFileBehind) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const std::string before = driver ? driver : "";
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  const Ran r = run(Program::Game, {"--record", "run.nibrun"});
+  if (driver) {
+    setenv("SDL_VIDEODRIVER", before.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  EXPECT_NE(r.code, 0);
+  EXPECT_EQ(r.starts, 0);
+  EXPECT_FALSE(fs::exists(dir / "run.nibrun"));
+}
+
 }  // namespace
 }  // namespace nib
