@@ -73,6 +73,8 @@ class X11Session {
               const std::vector<std::pair<std::string, std::string>>& environment = {});
   // The next launch sends the program's standard error to this file (empty: left as it is).
   void captureStderr(const std::string& path) { stderrPath_ = path; }
+  // The launches from now on pass these arguments to the program (none unless set).
+  void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
   // Waits for a top-level window whose title starts with this; 0 once none came in `timeoutMs` in
   // which the program used no processor time, or in ten times that in all.
   Window waitForWindow(const std::string& title, int timeoutMs);
@@ -114,6 +116,7 @@ class X11Session {
   pid_t program_ = -1;
   std::string name_;
   std::string stderrPath_;
+  std::vector<std::string> arguments_;
   ::Display* display_ = nullptr;
 };
 
