@@ -21,7 +21,8 @@ void usage(const ProgramInfo& info, std::ostream& to) {
      << "  --record FILE   play, and keep the run in FILE\n"
      << "  --replay FILE   play back a kept run in the window\n"
      << "  --replay-fast   play it back as fast as the machine can\n"
-     << "  --headless      play it back without a window and print what it did\n";
+     << "  --headless      play it back without a window and print what it did\n"
+     << "  --help          print this and end\n";
 }
 
 std::string hex(std::uint64_t value) {

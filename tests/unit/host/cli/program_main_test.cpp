@@ -231,7 +231,8 @@ TEST_F(ProgramMainTest, HelpPrintsTheUsageOnStandardOutput) {
   const Ran r = run(Program::Editor, {"--help"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("usage: leveledit", 0), 0u) << r.out;
-  for (const char* option : {"--record FILE", "--replay FILE", "--replay-fast", "--headless"}) {
+  for (const char* option :
+       {"--record FILE", "--replay FILE", "--replay-fast", "--headless", "--help"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(r.err, "");
