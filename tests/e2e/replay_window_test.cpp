@@ -192,7 +192,9 @@ TEST_F(ReplayWindow, AGameRecordedInTheWindowReplaysIdenticallyHeadless) {
   x.typeKey(window, "Return");
   x.grabWhen(window, fadedIn());
   // Presses of uneven length, so that the run holds input at times no schedule would pick.
-  std::mt19937 jitter(std::random_device{}());
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("jitter seed " + std::to_string(seed));
+  std::mt19937 jitter(seed);
   for (const char* key : {"Up", "Left", "Down", "Right", "Up"}) {
     x.holdKey(window, key, 30 + static_cast<int>(jitter() % 150));
   }
