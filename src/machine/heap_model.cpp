@@ -26,11 +26,11 @@ std::atomic<std::size_t> bytesInUse{0};
 std::atomic<std::uint64_t> generation{0};
 std::unordered_map<void*, std::size_t> rawBlocks;  // safeAlloc blocks and their sizes
 
-std::size_t less(std::size_t limit) {
+std::uint64_t less(std::size_t limit) {
   if (!limited) {
     // The machine reads it once, so that a replay shows what its recording showed.
     Machine* m = activeMachine();
-    return m != nullptr ? static_cast<std::size_t>(m->hostFreeMemory()) : availableSystemMemory();
+    return m != nullptr ? m->hostFreeMemory() : availableSystemMemory();
   }
   const std::size_t used = bytesInUse.load();
   return limit > used ? limit - used : 0;
@@ -51,10 +51,10 @@ HeapBlock makeBlock(std::size_t size) {
 }
 }  // namespace
 
-std::size_t largestFreeBlock() {
+std::uint64_t largestFreeBlock() {
   return less(largestLimit);
 }
-std::size_t freeMemory() {
+std::uint64_t freeMemory() {
   return less(freeLimit);
 }
 

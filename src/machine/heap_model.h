@@ -12,8 +12,10 @@ namespace nib {
 // The heap as the programs report it: the host's available memory, unless a test narrows the
 // limits to make the short paths run. Under a test's limits the blocks taken through this model
 // count against both figures while they live, so one allocation can leave too little for the next.
-std::size_t largestFreeBlock();
-std::size_t freeMemory();
+// 64 bits wide on every host, so that the figure the game shows is the same in the page's 32-bit
+// build as in the window (and a recorded run replays to the same screen in both).
+std::uint64_t largestFreeBlock();
+std::uint64_t freeMemory();
 void limitHeapForTesting(std::size_t largestBlock, std::size_t free);
 // Back to the default limits; blocks still alive stop counting (their later release is ignored).
 void resetHeapModel();
