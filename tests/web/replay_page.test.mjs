@@ -127,17 +127,20 @@ test('a fast replay ends on the picture a replay at the run\'s pace ends on', as
   assert.ok(pictures[0] === pictures[1], 'the same picture');
 });
 
-test('the game page replays an opened run fast to the headless replay\'s last screen', async () => {
-  const page = await browser.open('nibblot.html?fast');
-  await running(page, 'the game');
-  const began = Date.now();
-  await replay(page, open, 'level01.nibrun', goldenRun('level01.nibrun'));
-  const ended = await replayEnd(page);
-  console.log(`figure: level01.nibrun (78 s of play) replayed fast in the page in ${Date.now() - began} ms`);
-  assert.deepEqual([ended.code, ended.run, ended.screen], [0, '', expected['level01.nibrun'].screen]);
-  assert.deepEqual(await page.evaluate(() => window.nibblot.listStore()), []);
-  await page.close();
-});
+// A run recorded headless and one recorded in the window end where their headless replays do.
+for (const run of ['level01.nibrun', 'window.nibrun']) {
+  test(`the game page replays ${run} fast to the headless replay's last screen`, async () => {
+    const page = await browser.open('nibblot.html?fast');
+    await running(page, 'the game');
+    const began = Date.now();
+    await replay(page, open, run, goldenRun(run));
+    const ended = await replayEnd(page);
+    console.log(`figure: ${run} replayed fast in the page in ${Date.now() - began} ms`);
+    assert.deepEqual([ended.code, ended.run, ended.screen], [0, '', expected[run].screen]);
+    assert.deepEqual(await page.evaluate(() => window.nibblot.listStore()), []);
+    await page.close();
+  });
+}
 
 // How a recording ends: stopped in play after a few keys of play, stopped while the game waits
 // for its first key, or by the program's own end.

@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
       runs.push_back(name);
     }
     runs.push_back("editor.nibrun");
+    // A game recorded by hand in the window (nibblotgame --record) is kept as it is, and its
+    // replay's rows are made anew with the others.
+    if (fs::exists(out / "window.nibrun")) runs.push_back("window.nibrun");
     fs::current_path(freshCopy(data, scratch, "editor"));
     nib::golden::recordEditor((out / "editor.nibrun").string());
 

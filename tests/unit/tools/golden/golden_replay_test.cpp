@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The golden runs replayed: each level of the game and an editor session, each at a tick a wake,
-// a frame a wake and 200 ms a wake, must give what was recorded (tests/golden/expected.txt). A
+// The golden runs replayed: each level of the game, an editor session and a game recorded in the
+// window, each at a tick a wake, a frame a wake and 200 ms a wake, must give what was recorded
+// (tests/golden/expected.txt). A
 // change to the game's behaviour shows here as the run and the row that differ, and the replay's
 // own check says by which tick it went another way.
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ std::vector<Case> allCases() {
   static const char* const runs[] = {"level01.nibrun", "level02.nibrun", "level03.nibrun",
                                      "level04.nibrun", "level05.nibrun", "level06.nibrun",
                                      "level07.nibrun", "level08.nibrun", "level09.nibrun",
-                                     "level10.nibrun", "editor.nibrun"};
+                                     "level10.nibrun", "editor.nibrun", "window.nibrun"};
   std::vector<Case> cases;
   for (const char* run : runs) {
     for (const Batch& b : {Tick, Frame, Long}) cases.push_back(Case{run, b});
