@@ -8,34 +8,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "data_copy.h"
+#include "game_screens.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
 namespace {
 
 const char* const Title = "Nibblot 2 - Maze Madness";
-
-int red(std::uint32_t p) {
-  return (p >> 16) & 255;
-}
-int green(std::uint32_t p) {
-  return (p >> 8) & 255;
-}
-int blue(std::uint32_t p) {
-  return p & 255;
-}
-
-// How many different colours a screenshot holds, up to a few hundred.
-std::size_t colourCount(const Screenshot& s) {
-  std::set<std::uint32_t> seen;
-  for (std::size_t i = 0; i < s.pixels.size() && seen.size() < 300; i += 7)
-    seen.insert(s.pixels[i]);
-  return seen.size();
-}
 
 // The game run in a copy of the data set, so that what it writes stays out of the build.
 class GameWindow : public ::testing::Test {
@@ -55,35 +37,9 @@ class GameWindow : public ::testing::Test {
   Screenshot shotWhen(F done, int timeoutMs = 20000) {
     return x.grabWhen(window, done, timeoutMs);
   }
-  // The closing band's blue reaches the right edge of row 1.
-  static bool closingBandShown(const Screenshot& s) {
-    return s.at(s.width - 20, textArea(s, 79, 1, 80, 2).y0) == 0x0000AA;
-  }
   // The text screen's title bar has gone: the 320 x 200 mode is showing.
   static bool graphicsShown(const Screenshot& s) {
     return s.at(s.width - 20, textArea(s, 79, 0, 80, 1).y0) != 0x0000AA;
-  }
-  // A predicate for shotWhen: the maze is up and has stopped brightening, so its fade-in is
-  // over. The moving actors change the sum a little, hence the margin and the run of shots.
-  static auto fadedIn() {
-    return [previous = std::int64_t{-1}, steady = 0](const Screenshot& s) mutable {
-      if (colourCount(s) <= 12) {
-        previous = -1;
-        steady = 0;
-        return false;
-      }
-      const Area middle = textArea(s, 8, 4, 72, 21);
-      std::int64_t sum = 0;
-      for (int y = middle.y0; y < middle.y1; ++y) {
-        for (int x = middle.x0; x < middle.x1; ++x) {
-          const std::uint32_t p = s.at(x, y);
-          sum += red(p) + green(p) + blue(p);
-        }
-      }
-      steady = previous >= 0 && sum <= previous + previous / 100 ? steady + 1 : 0;
-      previous = sum;
-      return steady >= 3;
-    };
   }
   // From the start-up screen through the first level number into play; the play screenshot.
   Screenshot walkIntoPlay() {
@@ -94,7 +50,7 @@ class GameWindow : public ::testing::Test {
     number.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/level-number-screen.ppm");
     EXPECT_TRUE(graphicsShown(number)) << "no level-number screen";
     x.typeKey(window, "space");
-    const Screenshot play = shotWhen(fadedIn());
+    const Screenshot play = shotWhen(mazeFadedIn());
     play.writePpm(std::string(NIB_E2E_OUTPUT_DIR) + "/play-screen.ppm");
     return play;
   }

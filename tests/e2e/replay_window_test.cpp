@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data_copy.h"
+#include "game_screens.h"
 #include "x11_session.h"
 
 namespace nib::e2e {
@@ -101,44 +101,6 @@ bool changeSecondCheck(Bytes& run) {
   return false;
 }
 
-std::size_t colourCount(const Screenshot& s) {
-  std::set<std::uint32_t> seen;
-  for (std::size_t i = 0; i < s.pixels.size() && seen.size() < 300; i += 7)
-    seen.insert(s.pixels[i]);
-  return seen.size();
-}
-
-// The maze is up and has stopped brightening, so its fade-in is over and play reads the keys.
-// The moving actors change the sum a little, hence the margin and the run of shots.
-auto fadedIn() {
-  return [previous = std::int64_t{-1}, steady = 0](const Screenshot& s) mutable {
-    if (colourCount(s) <= 12) {
-      previous = -1;
-      steady = 0;
-      return false;
-    }
-    const Area middle = textArea(s, 8, 4, 72, 21);
-    std::int64_t sum = 0;
-    for (int y = middle.y0; y < middle.y1; ++y) {
-      for (int x = middle.x0; x < middle.x1; ++x) {
-        const std::uint32_t p = s.at(x, y);
-        sum += (p >> 16 & 255) + (p >> 8 & 255) + (p & 255);
-      }
-    }
-    steady = previous >= 0 && sum <= previous + previous / 100 ? steady + 1 : 0;
-    previous = sum;
-    return steady >= 3;
-  };
-}
-// The text screen's blue title bar reaches the right edge of row 0.
-bool titleBarShown(const Screenshot& s) {
-  return s.at(s.width - 20, textArea(s, 79, 0, 80, 1).y0) == 0x0000AA;
-}
-// The closing band's blue reaches the right edge of row 1.
-bool closingBandShown(const Screenshot& s) {
-  return s.at(s.width - 20, textArea(s, 79, 1, 80, 2).y0) == 0x0000AA;
-}
-
 class ReplayWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,7 +152,7 @@ TEST_F(ReplayWindow, AGameRecordedInTheWindowReplaysIdenticallyHeadless) {
   x.typeKey(window, "Return");
   x.grabWhen(window, [](const Screenshot& s) { return !titleBarShown(s) && colourCount(s) > 8; });
   x.typeKey(window, "Return");
-  x.grabWhen(window, fadedIn());
+  x.grabWhen(window, mazeFadedIn());
   // Presses of uneven length, so that the run holds input at times no schedule would pick.
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("jitter seed " + std::to_string(seed));

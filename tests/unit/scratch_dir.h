@@ -53,4 +53,22 @@ class ScratchDirTest : public ProgramStateTest {
   std::filesystem::path dir;
 };
 
+// The same, with the directory the current one while the test runs, so that bare names land
+// there as a program's do.
+class InScratchDirTest : public ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    ScratchDirTest::TearDown();
+  }
+
+ private:
+  std::filesystem::path previous_;
+};
+
 }  // namespace nib

@@ -69,20 +69,7 @@ Bytes cut(Bytes b, std::size_t size) {
 }
 
 // Runs in a fresh directory that is also the current one, so bare names land there.
-class LevelFileTest : public ScratchDirTest {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    ScratchDirTest::TearDown();
-  }
-
-  fs::path previous;
-};
+class LevelFileTest : public InScratchDirTest {};
 
 // What a reader did with the set it was given.
 enum class Outcome { Unchanged, WholeSet, MazeOnly, ShortRead };

@@ -333,19 +333,7 @@ TEST(SessionFileTest, TheFirstDifferenceInTheDataSetIsNamed) {
   }
 }
 
-class DataFileHashTest : public ScratchDirTest {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous);
-    ScratchDirTest::TearDown();
-  }
-  fs::path previous;
-};
+class DataFileHashTest : public InScratchDirTest {};
 
 TEST_F(DataFileHashTest, PresentFilesAreHashedWholeAndOthersAreAbsent) {
   Bytes large(200'000);

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "data_copy_test.h"
 #include "editor/editor_main.h"
 #include "game/startup.h"
 #include "host/sdl/sdl_window.h"
 #include "machine/runtime_error.h"
 #include "machine/session_file.h"
-#include "scratch_dir.h"
 #include "world/data_folder.h"
 
 namespace nib {
@@ -80,21 +80,8 @@ struct Ran {
   int starts = 0;  // how often the program itself was started
 };
 
-class ProgramMainTest : public ScratchDirTest {
+class ProgramMainTest : public DataCopyTest {
  protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    for (const auto& entry : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), dir / entry.path().filename());
-    }
-    previous_ = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    ScratchDirTest::TearDown();
-  }
-
   static Ran run(Program which, const std::vector<std::string>& args) {
     Ran r;
     std::ostringstream out, err;
@@ -113,9 +100,6 @@ class ProgramMainTest : public ScratchDirTest {
     put(path(name), encodeSession(session));
     return path(name);
   }
-
- private:
-  fs::path previous_;
 };
 
 struct RefusedCase {

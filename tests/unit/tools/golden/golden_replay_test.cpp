@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "data_copy_test.h"
 #include "golden/golden_runs.h"
-#include "scratch_dir.h"
 
 namespace nib {
 namespace {
@@ -39,24 +39,7 @@ std::vector<std::string> expectedRows(const std::string& run) {
   return rows;
 }
 
-class GoldenReplay : public ScratchDirTest, public ::testing::WithParamInterface<Case> {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    for (const auto& entry : fs::directory_iterator(NIB_DATA_DIR)) {
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), dir / entry.path().filename());
-    }
-    previous_ = fs::current_path();
-    fs::current_path(dir);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    ScratchDirTest::TearDown();
-  }
-
- private:
-  fs::path previous_;
-};
+class GoldenReplay : public DataCopyTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(GoldenReplay, GivesWhatWasRecorded) {
   const Case& c = GetParam();
@@ -92,7 +75,7 @@ std::vector<Case> allCases() {
   static const char* const runs[] = {"level01.nibrun", "level02.nibrun", "level03.nibrun",
                                      "level04.nibrun", "level05.nibrun", "level06.nibrun",
                                      "level07.nibrun", "level08.nibrun", "level09.nibrun",
-                                     "level10.nibrun", "editor.nibrun", "window.nibrun"};
+                                     "level10.nibrun", "editor.nibrun",  "window.nibrun"};
   std::vector<Case> cases;
   for (const char* run : runs) {
     for (const Batch& b : {Tick, Frame, Long}) cases.push_back(Case{run, b});
