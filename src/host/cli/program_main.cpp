@@ -45,8 +45,12 @@ bool loadReplay(const ProgramInfo& info, const std::string& path, Session& sessi
         << "; replay it with " << session.header.program << "\n";
     return false;
   }
-  const std::string differs =
-      dataSetDifference(session.header.files, hashDataFiles(info.dataFiles));
+  std::string differs;
+  try {
+    differs = dataSetDifference(session.header.files, hashDataFiles(info.dataFiles));
+  } catch (const RuntimeError& e) {
+    differs = e.what();  // a data file that opens and then cannot be read
+  }
   if (!differs.empty()) {
     err << info.name << ": cannot replay " << path << " here: " << differs << "\n";
     return false;
@@ -97,7 +101,12 @@ int programMain(const ProgramInfo& info, const std::vector<std::string>& args, s
     }
     run.recordPath = options.record;
     run.recordHeader.program = info.name;
-    run.recordHeader.files = hashDataFiles(info.dataFiles);
+    try {
+      run.recordHeader.files = hashDataFiles(info.dataFiles);
+    } catch (const RuntimeError& e) {
+      err << info.name << ": cannot record: " << e.what() << "\n";
+      return e.code;
+    }
   }
 
   ProgramOutcome outcome;
