@@ -21,7 +21,10 @@ bool cursorVisible(const ShownFrame& f) {
   return (f.cursorTop & 0x20) == 0 && f.cursorColumn < TextColumns && f.cursorRow < TextRows;
 }
 
-void renderText(const ShownFrame& f, std::uint64_t retraces, std::vector<std::uint32_t>& out) {
+}  // namespace
+
+void renderTextRows(const ShownFrame& f, std::uint64_t retraces, int firstRow, int lastRow,
+                    std::vector<std::uint32_t>& out) {
   const bool blinkOn = (retraces / 16) % 2 == 0;
   const bool cursorOn = (retraces / 8) % 2 == 0;
   // The BIOS maps the old 8-line cursor shapes onto the 16-line cell.
@@ -31,7 +34,7 @@ void renderText(const ShownFrame& f, std::uint64_t retraces, std::vector<std::ui
     bottom = bottom * 2;
   }
   const int width = TextColumns * CellWidth;
-  for (int row = 0; row < TextRows; ++row) {
+  for (int row = firstRow; row < lastRow; ++row) {
     for (int column = 0; column < TextColumns; ++column) {
       const std::uint8_t ch = f.memory[(row * TextColumns + column) * 2];
       const std::uint8_t attr = f.memory[(row * TextColumns + column) * 2 + 1];
@@ -52,6 +55,28 @@ void renderText(const ShownFrame& f, std::uint64_t retraces, std::vector<std::ui
   }
 }
 
+TextRowKey textRowKey(const ShownFrame& f, std::uint64_t retraces, int row) {
+  TextRowKey key{};
+  const std::uint8_t* cells = f.memory.data() + row * TextColumns * 2;
+  std::memcpy(key.data(), cells, TextColumns * 2);
+  bool blinks = false;
+  for (int column = 0; column < TextColumns; ++column)
+    blinks = blinks || (cells[column * 2 + 1] & 0x80);
+  std::uint8_t* tail = key.data() + TextColumns * 2;
+  tail[0] = blinks ? static_cast<std::uint8_t>(1 + (retraces / 16) % 2) : 0;
+  if (cursorVisible(f) && f.cursorRow == row) {
+    tail[1] = static_cast<std::uint8_t>(1 + (retraces / 8) % 2);
+    tail[2] = f.cursorColumn;
+    tail[3] = f.cursorTop & 0x1F;
+    tail[4] = f.cursorBottom & 0x1F;
+  }
+  return key;
+}
+
+namespace {
+void renderText(const ShownFrame& f, std::uint64_t retraces, std::vector<std::uint32_t>& out) {
+  renderTextRows(f, retraces, 0, TextRows, out);
+}
 }  // namespace
 
 void captureShown(const Display& d, ShownFrame& out) {

@@ -3,6 +3,7 @@
 // drew it (the text screen in 9-dot cells with blinking, the frames through the DAC).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,14 @@ std::uint32_t textColour(int index);
 // Renders to 0xAARRGGBB pixels, row by row. `retraces` counts displayed frames, for the blink
 // of characters (32-frame cycle) and the cursor (16-frame cycle).
 void renderShown(const ShownFrame& frame, std::uint64_t retraces, std::vector<std::uint32_t>& out);
+
+// Renders the text screen's cell rows [firstRow, lastRow) into `out`, which already holds the
+// whole 720 x 400 picture: a blink redraws only the rows that blink.
+void renderTextRows(const ShownFrame& frame, std::uint64_t retraces, int firstRow, int lastRow,
+                    std::vector<std::uint32_t>& out);
+// What one cell row of the text screen shows at `retraces`, as bytes: equal keys, equal pixels.
+using TextRowKey = std::array<std::uint8_t, TextColumns * 2 + 5>;
+TextRowKey textRowKey(const ShownFrame& frame, std::uint64_t retraces, int row);
 
 // How many displayed frames the picture stays the same while nothing is drawn: 8 with a visible
 // cursor, 16 with only blinking characters, 0 when nothing blinks.

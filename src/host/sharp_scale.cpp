@@ -72,10 +72,16 @@ const std::vector<SharpScaler::Span>& SharpScaler::draw(const ShownFrame& frame,
     whole = true;
   }
   if (layout_.w <= 0 || layout_.h <= 0) return spans_;
-  renderShown(frame, retraces, source_);
-  whole = whole || previous_.size() != source_.size();
-  changedRows_.assign(static_cast<std::size_t>(h), whole);
-  if (!whole) {
+  const bool text = frame.mode == VideoMode::Text;
+  if (text) {
+    findChangedTextRows(frame, retraces, whole);
+  } else {
+    textKept_ = false;
+    renderShown(frame, retraces, source_);
+    whole = whole || previous_.size() != source_.size();
+    changedRows_.assign(static_cast<std::size_t>(h), whole);
+  }
+  if (!whole && !text) {
     const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
     for (int y = 0; y < h; ++y) {
       const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
@@ -105,8 +111,27 @@ const std::vector<SharpScaler::Span>& SharpScaler::draw(const ShownFrame& frame,
       spans_.push_back({y, y + 1});
     }
   }
-  std::swap(source_, previous_);
+  if (!text) std::swap(source_, previous_);
   return spans_;
+}
+
+void SharpScaler::findChangedTextRows(const ShownFrame& frame, std::uint64_t retraces, bool whole) {
+  constexpr int CellRows = 16;
+  const std::size_t size = static_cast<std::size_t>(sourceW_) * static_cast<std::size_t>(sourceH_);
+  whole = whole || !textKept_ || source_.size() != size;
+  source_.resize(size);
+  textKeys_.resize(TextRows);
+  changedRows_.assign(static_cast<std::size_t>(sourceH_), whole);
+  for (int row = 0; row < TextRows; ++row) {
+    const TextRowKey key = textRowKey(frame, retraces, row);
+    if (!whole && key == textKeys_[static_cast<std::size_t>(row)]) continue;
+    textKeys_[static_cast<std::size_t>(row)] = key;
+    renderTextRows(frame, retraces, row, row + 1, source_);
+    for (int y = row * CellRows; y < (row + 1) * CellRows; ++y) {
+      changedRows_[static_cast<std::size_t>(y)] = true;
+    }
+  }
+  textKept_ = true;
 }
 
 }  // namespace nib

@@ -39,6 +39,7 @@ class SharpScaler {
     std::uint32_t weight;
   };
   static void makeTaps(int outSize, int sourceSize, int scale, std::vector<Tap>& taps);
+  void findChangedTextRows(const ShownFrame& frame, std::uint64_t retraces, bool whole);
   const std::uint32_t* scaledRow(int sourceRow);
 
   PictureLayout layout_;
@@ -46,6 +47,10 @@ class SharpScaler {
   std::vector<Tap> columns_, rows_;
   // The source as 32-bit pixels, and as it was at the last draw, to find the changed rows.
   std::vector<std::uint32_t> source_, previous_;
+  // The text screen is kept in source_ alone and redrawn by cell rows whose key changed: a
+  // blink or a typed line costs a row, not the whole screen.
+  std::vector<TextRowKey> textKeys_;
+  bool textKept_ = false;
   std::vector<bool> changedRows_;
   // Two source rows scaled across, the ones the last output row used.
   std::vector<std::uint32_t> scaled_[2];

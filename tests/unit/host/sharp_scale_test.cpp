@@ -202,5 +202,52 @@ TEST(SharpScaler, RedrawsOnlyTheRowsWhoseSourceChanged) {
   EXPECT_TRUE(matchesAWholeDraw());
 }
 
+// The text screen is redrawn by cell rows: a blink, the cursor or a changed cell redraws its row
+// and no other, and the picture is always what a whole draw gives, through mode changes too.
+TEST(SharpScaler, RedrawsTheTextScreenByTheRowsThatChanged) {
+  ShownFrame frame = busyFrame(VideoMode::Text);
+  for (std::size_t i = 1; i < frame.memory.size(); i += 2) frame.memory[i] &= 0x7F;  // no blink
+  frame.memory[5 * 160 + 1] |= 0x80;  // one blinking cell on row 5
+  frame.cursorTop = 14, frame.cursorBottom = 15, frame.cursorRow = 20, frame.cursorColumn = 3;
+  std::vector<std::uint32_t> out(960 * 720);
+  SharpScaler scaler;
+  std::uint64_t retraces = 0;
+  auto matchesAWholeDraw = [&] {
+    std::vector<std::uint32_t> whole(out.size());
+    SharpScaler fresh;
+    fresh.draw(frame, retraces, whole.data(), 960, 960, 720, true);
+    return out == whole;
+  };
+  // Only the rows of text cell row `row` were drawn.
+  auto onlyRow = [](const std::vector<SharpScaler::Span>& spans, int row) {
+    return spans.size() == 1 && spans[0].y0 >= row * 720 / 25 - 2 &&
+           spans[0].y1 <= (row + 1) * 720 / 25 + 2;
+  };
+  scaler.draw(frame, retraces, out.data(), 960, 960, 720, true);
+
+  retraces = 8;  // the cursor's phase turns; the characters' not yet
+  EXPECT_TRUE(onlyRow(scaler.draw(frame, retraces, out.data(), 960, 960, 720, false), 20));
+  EXPECT_TRUE(matchesAWholeDraw());
+  retraces = 16;  // both turn: rows 5 and 20
+  EXPECT_EQ(scaler.draw(frame, retraces, out.data(), 960, 960, 720, false).size(), 2u);
+  EXPECT_TRUE(matchesAWholeDraw());
+  frame.memory[12 * 160 + 40] ^= 0x21;  // a changed character
+  EXPECT_TRUE(onlyRow(scaler.draw(frame, retraces, out.data(), 960, 960, 720, false), 12));
+  EXPECT_TRUE(matchesAWholeDraw());
+  frame.cursorColumn = 4;
+  EXPECT_TRUE(onlyRow(scaler.draw(frame, retraces, out.data(), 960, 960, 720, false), 20));
+  EXPECT_TRUE(matchesAWholeDraw());
+
+  // To graphics and back, the text changed meanwhile: drawn whole again.
+  const ShownFrame text = frame;
+  frame = busyFrame(VideoMode::Graphics);
+  scaler.draw(frame, retraces, out.data(), 960, 960, 720, false);
+  EXPECT_TRUE(matchesAWholeDraw());
+  frame = text;
+  frame.memory[0] ^= 1;
+  scaler.draw(frame, retraces, out.data(), 960, 960, 720, false);
+  EXPECT_TRUE(matchesAWholeDraw());
+}
+
 }  // namespace
 }  // namespace nib
