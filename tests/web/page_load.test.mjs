@@ -2,7 +2,9 @@
 // What a page asks for when it loads, and what it says when it cannot load at all.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { start, waitIn, pageFolder } from './harness.mjs';
 
 let browser;
@@ -21,6 +23,19 @@ test('each page loads everything it asks for, its icon too', async () => {
     assert.deepEqual(page.missing, [], name);
     await page.close();
   }
+});
+
+// A player downloads the whole page (and the worker keeps it) before the first frame.
+test('the page\'s files stay within 1,536 KiB, and 700 KiB gzipped', () => {
+  let raw = 0, gzipped = 0;
+  for (const name of fs.readdirSync(pageFolder)) {
+    const bytes = fs.readFileSync(path.join(pageFolder, name));
+    raw += bytes.length;
+    gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  console.log(`page: ${raw} bytes, ${gzipped} gzipped`);
+  assert.ok(raw <= 1536 * 1024, `${raw} bytes`);
+  assert.ok(gzipped <= 700 * 1024, `${gzipped} bytes gzipped`);
 });
 
 test('the picture does not move when the words in the bar change', async () => {
