@@ -299,7 +299,7 @@ TEST(Installed, IconsInEveryHicolorSizeShowTheWorldsOwnFigures) {
   } icons[] = {{"nibblot2", 1, 14}, {"nibblot2-editor", 2, 20}};
   for (const Icon& icon : icons) {
     const Figure figure = figureOf(icon.world, icon.tile);
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 192, 256, 512}) {
       const std::string where = std::to_string(size) + "x" + std::to_string(size);
       SCOPED_TRACE(where + "/" + icon.name);
       const Png png = decodePng(

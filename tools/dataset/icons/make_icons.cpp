@@ -18,7 +18,8 @@ namespace {
 
 using namespace nib::dataset;
 
-constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// 192 and 512 are also the sizes a web app manifest asks for.
+constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 192, 256, 512};
 
 struct IconSource {
   const char* name;
