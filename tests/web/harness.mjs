@@ -18,9 +18,10 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // A browser with a profile of its own (its own storage), and the page's server.
 // With `browsersAutoplayRule`, Chromium keeps its own rule that sound starts only at a user's
 // gesture; the other tests switch it off, so that a page test need not press a key first.
-export async function start({ browsersAutoplayRule = false } = {}) {
-  if (!pageFolder) throw new Error('NIB_WEB_PAGE names no page folder');
-  const server = await serve(pageFolder);
+// `folder` serves another copy of the page in place of the built one.
+export async function start({ browsersAutoplayRule = false, folder = pageFolder } = {}) {
+  if (!folder) throw new Error('NIB_WEB_PAGE names no page folder');
+  const server = await serve(folder);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-web-'));
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -74,6 +75,11 @@ export async function start({ browsersAutoplayRule = false } = {}) {
       page.on('requestfailed', r => page.missing.push('failed ' + r.url()));
       await page.goto(base + name);
       return page;
+    },
+    // The server gone, as with the network off: the browser's next request finds nobody.
+    stopServing() {
+      server.close();
+      server.closeAllConnections();
     },
     async stop() {
       await browser.close();

@@ -16,3 +16,4 @@ if [[ ! -f "$web/CMakeCache.txt" ]]; then
         -DNIB_THIRD_PARTY="$web/third_party" 2>&1) || { echo "$out" >&2; exit 1; }
 fi
 cmake --build "$web" -j "$jobs"
+bash "$root/tools/web/stamp-worker.sh" "$root/web/page/sw.js" "$web/page"

@@ -26,6 +26,12 @@
     return;
   }
 
+  // ---- Offline: the service worker keeps the page's files, so that the next start needs no
+  // network (sw.js says how a new version takes over). Without one the page works as before.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {});
+  }
+
   // ---- Recorded runs: a run to replay, or a recording to make, is handed over to the page that
   // starts anew (sessionStorage: this tab's alone, and it outlives the reload), taken once. The
   // run's bytes go into the program's file system outside /data, so that they are never kept.
