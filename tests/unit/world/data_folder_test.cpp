@@ -19,19 +19,7 @@
 namespace nib {
 namespace {
 
-class DataFolder : public ScratchDirTest {
- protected:
-  void SetUp() override {
-    ScratchDirTest::SetUp();
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous);
-    ScratchDirTest::TearDown();
-  }
-  std::filesystem::path previous;
-};
+class DataFolder : public InScratchDirTest {};
 
 TEST_F(DataFolder, OnlyAFolderWithNoneOfTheDataSetGetsTheHint) {
   const auto wholeSetBut = [](const char* missing) {
