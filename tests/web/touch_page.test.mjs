@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The game by touch on a phone: swipes steer, taps are Space, the P and Esc buttons; the
+// picture keeps its 4:3 box with the controls beside or below it, and a desktop that never
+// touches sees none of it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { start, waitIn, corridorDataSet } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await start(); });
+after(async () => { await browser.stop(); });
+
+const phone = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+const box = (page, selector) => page.$eval(selector, e => {
+  const r = e.getBoundingClientRect();
+  return { x: r.x, y: r.y, w: r.width, h: r.height };
+});
+const centre = b => ({ x: b.x + b.w / 2, y: b.y + b.h / 2 });
+async function tapOn(page, selector) {
+  const c = centre(await box(page, selector));
+  await page.touchscreen.tap(c.x, c.y);
+}
+async function swipe(page, dx, dy) {
+  const c = centre(await box(page, '#screen'));
+  await page.touchscreen.touchStart(c.x, c.y);
+  await page.touchscreen.touchMove(c.x + dx / 2, c.y + dy / 2);
+  await page.touchscreen.touchMove(c.x + dx, c.y + dy);
+  await page.touchscreen.touchEnd();
+}
+const waits = page => page.evaluate(() => window.nibblot.blockedAt.length);
+// Play runs once its ticks count: a swipe earlier would wait for the next screen.
+const playRuns = page => page.evaluate(() => new Promise(resolve => {
+  const ticks = window.nibblot.ticks();
+  const check = () => (window.nibblot.ticks() >= ticks + 200 ? resolve(true) : setTimeout(check, 5));
+  check();
+}));
+async function openPhone(viewport = phone, options = {}) {
+  const page = await browser.open('nibblot.html', { viewport, ...options });
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  return page;
+}
+
+test('the corridor is played to its end by taps and one swipe', async () => {
+  const data = corridorDataSet();
+  const page = await openPhone(phone, { midnight: true });
+  await page.evaluate(bytes => window.nibblot.storeFile('NIBBLOT.VEL', bytes),
+                      Array.from(fs.readFileSync(path.join(data, 'NIBBLOT.VEL'))));
+  await page.reload();
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  await tapOn(page, '#screen');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  await tapOn(page, '#screen');
+  await waitIn(page, 'play', () => window.nibblot.ticks() > 0);
+  await playRuns(page);
+  await swipe(page, 120, 10);
+  await waitIn(page, 'the next level', () => window.nibblot.blockedAt.length === 3, undefined, 30000);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+  fs.rmSync(data, { recursive: true, force: true });
+});
+
+test('the P button pauses and goes on, Esc asks and then gives up', async () => {
+  const page = await openPhone();
+  await tapOn(page, '#screen');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  await tapOn(page, '#screen');
+  await playRuns(page);
+  const memory = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
+  const still = async () => {
+    const before = await memory();
+    await new Promise(r => setTimeout(r, 1000));
+    return (await memory()) === before;
+  };
+  // A press that fell into a moment without play (a life lost) is made again.
+  let paused = false;
+  for (let i = 0; i < 5 && !paused; ++i) {
+    await tapOn(page, '#touch-pause');
+    await new Promise(r => setTimeout(r, 400));
+    paused = await still();
+  }
+  assert.ok(paused, 'nothing moves while paused');
+  // The pause ends at a key once the colours' fade in progress is over; a P still down when play
+  // goes on pauses again, so play counts as going on when it moves for two seconds running.
+  let moving = false;
+  for (let i = 0; i < 10 && !moving; ++i) {
+    await tapOn(page, '#touch-pause');
+    moving = !(await still()) && !(await still());
+  }
+  assert.ok(moving, 'play goes on after the pause');
+
+  // No: the game goes on. Yes: Esc held, and the closing band.
+  const asked = [];
+  page.once('dialog', d => { asked.push(d.message()); d.dismiss(); });
+  await tapOn(page, '#touch-esc');
+  for (const until = Date.now() + 10000; !asked.length && Date.now() < until;) await new Promise(r => setTimeout(r, 50));
+  assert.deepEqual(asked, ['Give up this game?']);
+  await new Promise(r => setTimeout(r, 1500));
+  assert.equal(await page.evaluate(() => window.nibblot.sourceFrame().w), 320, 'a no gives nothing up');
+  page.once('dialog', d => { asked.push(d.message()); d.accept(); });
+  await tapOn(page, '#touch-esc');
+  await waitIn(page, 'the closing band', () => window.nibblot.sourceFrame().w === 720, undefined, 30000);
+  assert.deepEqual(asked, ['Give up this game?', 'Give up this game?']);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('phones and a tablet keep the picture 4:3 and sharp with the controls clear of it', async t => {
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-touch-'));
+  const cases = [
+    ['portrait phone', phone, 'below'],
+    ['landscape phone', { ...phone, width: 844, height: 390 }, 'beside'],
+    ['tablet', { width: 820, height: 1180, hasTouch: true, isMobile: true, deviceScaleFactor: 2 }, 'below'],
+  ];
+  for (const [name, viewport, where] of cases) {
+    const page = await openPhone(viewport);
+    await tapOn(page, '#status');
+    await waitIn(page, 'the touch controls', () => !document.getElementById('touch').hidden);
+    await waitIn(page, 'the canvas at its new size', () => {
+      const c = document.getElementById('screen');
+      return c.width === Math.round(c.getBoundingClientRect().width * devicePixelRatio);
+    });
+    const file = path.join(shots, name.replace(/ /g, '-') + '.png');
+    await page.screenshot({ path: file });
+    t.diagnostic(`${name}: ${file}`);
+    const canvas = await box(page, '#screen');
+    assert.ok(Math.abs(canvas.w * 3 / 4 - canvas.h) <= 1, `${name}: the canvas is ${canvas.w} x ${canvas.h}`);
+    assert.ok(canvas.w >= viewport.width * 0.5, `${name}: the canvas is only ${canvas.w} wide`);
+    for (const control of ['#touch-pause', '#touch-esc']) {
+      const b = await box(page, control);
+      const apart = b.x >= canvas.x + canvas.w || b.x + b.w <= canvas.x ||
+                    b.y >= canvas.y + canvas.h || b.y + b.h <= canvas.y;
+      assert.ok(apart, `${name}: ${control} ${JSON.stringify(b)} over the canvas ${JSON.stringify(canvas)}`);
+      assert.ok(b.w > 0 && b.x >= 0 && b.y >= 0 && b.x + b.w <= viewport.width && b.y + b.h <= viewport.height,
+                `${name}: ${control} is not on the screen: ${JSON.stringify(b)}`);
+      assert.ok(where === 'below' ? b.y >= canvas.y + canvas.h : b.x >= canvas.x + canvas.w,
+                `${name}: ${control} is not ${where} the picture`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+test('a desktop that never touches sees no controls and the canvas fills the stage', async () => {
+  const page = await browser.open('nibblot.html');
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  await page.mouse.click(100, 100);
+  await page.keyboard.press('Enter');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  const seen = await page.evaluate(() => ({
+    touch: document.body.classList.contains('touch'),
+    shown: document.getElementById('touch').getClientRects().length,
+  }));
+  assert.deepEqual(seen, { touch: false, shown: 0 });
+  assert.deepEqual(await box(page, '#screen'), await box(page, '#stage'));
+  await page.close();
+});
