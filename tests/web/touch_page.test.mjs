@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { start, waitIn, corridorDataSet } from './harness.mjs';
+import { start, waitIn, corridorDataSet, hexBytes } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await start(); });
@@ -42,6 +42,34 @@ async function openPhone(viewport = phone, options = {}) {
   await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
   return page;
 }
+
+// Each gesture in turn, and the set-1 bytes it adds to what the program got: a swipe lets go of
+// the arrow held before it, a tap lets go of it too and types Space.
+test('swipes hold their arrows, a tap is Space and the button is P', async () => {
+  const page = await openPhone();
+  const gestures = [
+    ['swipe right', () => swipe(page, 80, 5), 'e0,4d'],
+    ['swipe down', () => swipe(page, -5, 80), 'e0,cd,e0,50'],
+    ['swipe left', () => swipe(page, -80, 5), 'e0,d0,e0,4b'],
+    ['swipe up', () => swipe(page, 5, -80), 'e0,cb,e0,48'],
+    ['tap', () => tapOn(page, '#screen'), 'e0,c8,39,b9'],
+    ['P', () => tapOn(page, '#touch-pause'), '19,99'],
+  ];
+  let got = [];
+  for (const [what, gesture, bytes] of gestures) {
+    await gesture();
+    const expected = got.concat(bytes.split(',')).join(',');
+    try {
+      await waitIn(page, what, e => window.nibblot.recentScanBytes().map(b => b.toString(16)).join(',') === e,
+                   expected, 3000);
+    } catch {
+      assert.fail(`${what}: ${hexBytes(await page.evaluate(() => window.nibblot.recentScanBytes()))} ` +
+                  `instead of ${expected}`);
+    }
+    got = expected.split(',');
+  }
+  await page.close();
+});
 
 test('the corridor is played to its end by taps and one swipe', async () => {
   const data = corridorDataSet();
