@@ -97,27 +97,29 @@ test('the P button pauses and goes on, Esc asks and then gives up', async () => 
   await tapOn(page, '#screen');
   await playRuns(page);
   const memory = () => page.evaluate(() => window.nibblot.shownMemory().join(','));
-  const still = async () => {
+  const sleep = ms => new Promise(r => setTimeout(r, ms));
+  // Whether the picture changes within ms: sampled often, so that a short stretch of play
+  // between two moments without it (a life lost) still counts.
+  const changesWithin = async ms => {
     const before = await memory();
-    await new Promise(r => setTimeout(r, 1000));
-    return (await memory()) === before;
+    for (const until = Date.now() + ms; Date.now() < until;) {
+      await sleep(100);
+      if ((await memory()) !== before) return true;
+    }
+    return false;
   };
+  const bytes = async () => hexBytes(await page.evaluate(() => window.nibblot.recentScanBytes()));
   // A press that fell into a moment without play (a life lost) is made again.
   let paused = false;
   for (let i = 0; i < 5 && !paused; ++i) {
     await tapOn(page, '#touch-pause');
-    await new Promise(r => setTimeout(r, 400));
-    paused = await still();
+    await sleep(400);
+    paused = !(await changesWithin(1200));
   }
-  assert.ok(paused, 'nothing moves while paused');
-  // The pause ends at a key once the colours' fade in progress is over; a P still down when play
-  // goes on pauses again, so play counts as going on when it moves for two seconds running.
-  let moving = false;
-  for (let i = 0; i < 10 && !moving; ++i) {
-    await tapOn(page, '#touch-pause');
-    moving = !(await still()) && !(await still());
-  }
-  assert.ok(moving, 'play goes on after the pause');
+  assert.ok(paused, `nothing moves while paused (the program got ${await bytes()})`);
+  // The pause ends at a key once the colours' fade in progress is over, up to a second or so.
+  await tapOn(page, '#touch-pause');
+  assert.ok(await changesWithin(6000), `play goes on after the pause (the program got ${await bytes()})`);
 
   // No: the game goes on. Yes: Esc held, and the closing band.
   const asked = [];
