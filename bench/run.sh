@@ -85,6 +85,8 @@ bash tools/web/node-deps.sh "$build-web/node"
 NIB_WEB_PAGE="$build-web/page" NIB_WEB_NODE_MODULES="$(realpath "$build-web/node/node_modules")" \
   NIB_DATA_DIR="$(realpath "$build/data")" NIB_LEVELS_TOOL="$(realpath "$build/tools/nibblot-levels")" \
   node bench/web/page_bench.mjs
+NIB_WEB_PAGE="$build-web/page" NIB_WEB_NODE_MODULES="$(realpath "$build-web/node/node_modules")" \
+  node bench/web/touch_bench.mjs
 } 2>&1 | tee "$log" | grep -v -e $'^figure\t' -e $'^floor-cpu\t'
 
 echo
