@@ -168,6 +168,10 @@ test('phones and a tablet keep the picture 4:3 and sharp with the controls clear
       assert.ok(where === 'below' ? b.y >= canvas.y + canvas.h : b.x >= canvas.x + canvas.w,
                 `${name}: ${control} is not ${where} the picture`);
     }
+    // Nothing to scroll: the page is exactly the screen.
+    const extent = await page.evaluate(() => [document.documentElement.scrollWidth,
+                                              document.documentElement.scrollHeight]);
+    assert.deepEqual(extent, [viewport.width, viewport.height], `${name}: the page scrolls`);
     assert.deepEqual(page.errors, []);
     await page.close();
   }
