@@ -50,7 +50,7 @@ target_compile_options(make_icons PRIVATE -Wconversion -Wshadow)
 file(GLOB_RECURSE NIB_WORLD_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/worlds/*.txt)
 add_custom_command(
   OUTPUT ${NIB_STAGE}/icons/.made
-  COMMAND make_icons ${PROJECT_SOURCE_DIR}/data ${NIB_STAGE}/icons
+  COMMAND make_icons ${PROJECT_SOURCE_DIR}/data ${NIB_STAGE}/icons ${NIB_STAGE}/windows-icons
   COMMAND ${CMAKE_COMMAND} -E touch ${NIB_STAGE}/icons/.made
   DEPENDS make_icons ${NIB_WORLD_SOURCES}
   COMMENT "Drawing the icons"

@@ -29,6 +29,8 @@ void makeGuide(const Context& ctx);        // NIBBLOT.DOC, the player's guide
 // Writes the file only when its bytes differ from what is there, so builds stay incremental.
 void writeFileIfChanged(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 // An 8-bit picture as a PNG file, RGB (3 channels) or RGBA (4): the previews and the icons.
+std::vector<std::uint8_t> pngBytes(int width, int height, std::span<const std::uint8_t> pixels,
+                                   int channels = 3);
 void writePng(const std::filesystem::path& path, int width, int height,
               std::span<const std::uint8_t> pixels, int channels = 3);
 // The whole text of a source file; throws naming the file when it cannot be read.

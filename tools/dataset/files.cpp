@@ -49,8 +49,8 @@ void writeFileIfChanged(const std::filesystem::path& path, std::span<const std::
   std::filesystem::rename(temp, path);
 }
 
-void writePng(const std::filesystem::path& path, int width, int height,
-              std::span<const std::uint8_t> pixels, int channels) {
+std::vector<std::uint8_t> pngBytes(int width, int height, std::span<const std::uint8_t> pixels,
+                                   int channels) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   std::vector<std::uint8_t> raw;
   raw.reserve(static_cast<std::size_t>(height) * (rowBytes + 1));
@@ -62,7 +62,7 @@ void writePng(const std::filesystem::path& path, int width, int height,
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<std::uint8_t> z(packedSize);
   if (compress2(z.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    throw std::runtime_error("cannot compress " + path.string());
+    throw std::runtime_error("cannot compress a picture");
   z.resize(packedSize);
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<std::uint8_t> header;
@@ -73,7 +73,12 @@ void writePng(const std::filesystem::path& path, int width, int height,
   chunk(png, "IHDR", header);
   chunk(png, "IDAT", z);
   chunk(png, "IEND", {});
-  writeFileIfChanged(path, png);
+  return png;
+}
+
+void writePng(const std::filesystem::path& path, int width, int height,
+              std::span<const std::uint8_t> pixels, int channels) {
+  writeFileIfChanged(path, pngBytes(width, height, pixels, channels));
 }
 
 std::string readSource(const std::filesystem::path& path) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// make_icons SOURCES OUT: the desktop icons of the game and the editor in the hicolor sizes,
-// drawn from the worlds' own tile art: Nibblot with its mouth open for the game, a wall for the
-// editor. Each is the figure cropped to its pixels and blown up by a whole factor, so that the
-// pixel art stays sharp, and centred on a transparent square.
+// make_icons SOURCES OUT ICONS: the desktop icons of the game and the editor in the hicolor sizes
+// (OUT/SIZE/apps/NAME.png), and as Windows icon files (ICONS/NAME.ico), drawn from the worlds' own
+// tile art: Nibblot with its mouth open for the game, a wall for the editor. Each is the figure
+// cropped to its pixels and blown up by a whole factor, so that the pixel art stays sharp, and
+// centred on a transparent square.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -90,11 +91,69 @@ Rgba scaled(const Rgba& art, int size) {
   return out;
 }
 
+void putLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// An icon image as Windows keeps the small ones: a 32-bit bitmap, rows bottom-up in blue, green,
+// red, alpha, and the one-bit mask below it (all clear: the alpha decides).
+std::vector<std::uint8_t> iconBitmap(const Rgba& image) {
+  std::vector<std::uint8_t> out;
+  const auto w = static_cast<std::uint32_t>(image.width);
+  const auto h = static_cast<std::uint32_t>(image.height);
+  const std::uint32_t maskRow = (w + 31) / 32 * 4;
+  putLittle(out, 40, 4);  // the header's size
+  putLittle(out, w, 4);
+  putLittle(out, 2 * h, 4);  // the picture and its mask
+  putLittle(out, 1, 2);      // planes
+  putLittle(out, 32, 2);     // bits a pixel
+  putLittle(out, 0, 4);      // no compression
+  putLittle(out, w * h * 4 + maskRow * h, 4);
+  for (int i = 0; i < 4; ++i) putLittle(out, 0, 4);
+  for (int y = image.height - 1; y >= 0; --y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = &image.pixels[4u * static_cast<std::size_t>(y * image.width + x)];
+      out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+    }
+  }
+  out.resize(out.size() + maskRow * h, 0);
+  return out;
+}
+
+// A .ico file of the sizes Windows shows, the largest as PNG, which Windows takes at 256 pixels.
+std::vector<std::uint8_t> iconFile(const Rgba& art) {
+  constexpr int IcoSizes[] = {16, 24, 32, 48, 256};
+  std::vector<std::vector<std::uint8_t>> images;
+  for (int size : IcoSizes) {
+    const Rgba image = scaled(art, size);
+    images.push_back(size == 256 ? pngBytes(size, size, image.pixels, 4) : iconBitmap(image));
+  }
+  std::vector<std::uint8_t> out;
+  putLittle(out, 0, 2);
+  putLittle(out, 1, 2);  // an icon, not a cursor
+  putLittle(out, static_cast<std::uint32_t>(images.size()), 2);
+  auto offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const int size = IcoSizes[i];
+    out.push_back(static_cast<std::uint8_t>(size == 256 ? 0 : size));  // 0 stands for 256
+    out.push_back(static_cast<std::uint8_t>(size == 256 ? 0 : size));
+    out.push_back(0);  // not a palette picture
+    out.push_back(0);
+    putLittle(out, 1, 2);
+    putLittle(out, 32, 2);
+    putLittle(out, static_cast<std::uint32_t>(images[i].size()), 4);
+    putLittle(out, offset, 4);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_icons SOURCES OUT\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_icons SOURCES OUT ICONS\n");
     return 2;
   }
   try {
@@ -105,6 +164,8 @@ int main(int argc, char** argv) {
         writePng(std::filesystem::path(argv[2]) / dir / "apps" / (std::string(icon.name) + ".png"),
                  size, size, scaled(art, size).pixels, 4);
       }
+      writeFileIfChanged(std::filesystem::path(argv[3]) / (std::string(icon.name) + ".ico"),
+                         iconFile(art));
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_icons: %s\n", e.what());
