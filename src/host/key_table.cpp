@@ -2,6 +2,8 @@
 // Set-1 scan codes by USB HID usage, the US 101/102-key layout by position.
 #include "host/key_table.h"
 
+#include "machine/bios_keyboard.h"
+
 namespace nib {
 
 namespace {
@@ -193,6 +195,23 @@ void appendScanBytes(std::uint16_t hidUsage, bool down, bool repeat, KeyModifier
     out.push_back(down ? m.make : std::uint8_t(m.make | 0x80));
     return;
   }
+}
+
+CharacterKey keyOfCharacter(char c) {
+  // Asked of the BIOS's own translation, so that no second table of characters can drift from it.
+  constexpr std::uint8_t LeftShiftMake = 0x2A;
+  if (c == 0) return {};  // what the function keys type
+  for (const Mapping& m : Mappings) {
+    if (m.e0) continue;
+    for (const bool shift : {false, true}) {
+      BiosKeyboard bios;
+      if (shift) bios.interrupt(LeftShiftMake);
+      bios.interrupt(m.make);
+      const auto word = bios.takeKey();
+      if (word && (*word & 0xFF) == static_cast<std::uint8_t>(c)) return {m.usage, shift};
+    }
+  }
+  return {};
 }
 
 }  // namespace nib

@@ -23,6 +23,14 @@ struct KeyModifiers {
 void appendScanBytes(std::uint16_t hidUsage, bool down, bool repeat, KeyModifiers mods,
                      std::vector<std::uint8_t>& out);
 
+// The key that types the character `c` (as the BIOS reads it, on the US layout), and whether
+// Shift is held for it; usage 0 for a character no key types alone.
+struct CharacterKey {
+  std::uint16_t usage = 0;
+  bool shift = false;
+};
+CharacterKey keyOfCharacter(char c);
+
 // Forgets a held Print Screen etc., as a fresh keyboard.
 void resetKeyTableState();
 

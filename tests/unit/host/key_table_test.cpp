@@ -233,5 +233,27 @@ TEST_F(KeyTable, SpecialSequencesLeaveTheBiosWithNothingPending) {
   }
 }
 
+// Every character a text field takes, typed by the key keyOfCharacter names (Shift held around it
+// where it says so), reaches the BIOS as that character.
+TEST_F(KeyTable, EveryPrintableCharacterHasTheKeyThatTypesIt) {
+  constexpr std::uint16_t LeftShift = 0xE1;
+  for (int c = 32; c < 127; ++c) {
+    const CharacterKey key = keyOfCharacter(static_cast<char>(c));
+    ASSERT_NE(key.usage, 0) << "character " << c;
+    Bytes bytes;
+    if (key.shift) appendScanBytes(LeftShift, true, false, None, bytes);
+    appendScanBytes(key.usage, true, false, key.shift ? Shift : None, bytes);
+    appendScanBytes(key.usage, false, false, key.shift ? Shift : None, bytes);
+    if (key.shift) appendScanBytes(LeftShift, false, false, None, bytes);
+    BiosKeyboard kb;
+    for (std::uint8_t b : bytes) kb.interrupt(b);
+    const auto word = kb.takeKey();
+    ASSERT_TRUE(word.has_value()) << "character " << c;
+    EXPECT_EQ(*word & 0xFF, c) << "character " << c;
+    EXPECT_FALSE(kb.keyWaiting()) << "character " << c;
+  }
+  EXPECT_EQ(keyOfCharacter('\0').usage, 0);
+}
+
 }  // namespace
 }  // namespace nib
