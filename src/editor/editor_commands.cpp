@@ -313,6 +313,23 @@ void editCount(EditorState& s, int k) {
   drawCounts(s.level().counts);
 }
 
+// What the editor does for the length of one command, put back however the command ends.
+class ActivityFor {
+ public:
+  ActivityFor(EditorState& s, EditorActivity activity) : s_(s), before_(s.activity) {
+    s.activity = activity;
+  }
+  ~ActivityFor() { s_.activity = before_; }
+  ActivityFor(const ActivityFor&) = delete;
+  ActivityFor& operator=(const ActivityFor&) = delete;
+
+ private:
+  EditorState& s_;
+  EditorActivity before_;
+};
+
+const EditorState* runningState = nullptr;
+
 void idle(const EditorState& s) {
   blinkCursor(column(s), row(s));
   // Nothing changes on the screen before a key or the next blink phase: sleep until then.
@@ -451,12 +468,16 @@ void carryOutCommand(EditorState& s) {
     case Command::Load:
       load(s);
       break;
-    case Command::EditFileName:
+    case Command::EditFileName: {
+      const ActivityFor typing(s, EditorActivity::TextField);
       editFileName(s);
       break;
-    case Command::EditCount:
+    }
+    case Command::EditCount: {
+      const ActivityFor typing(s, EditorActivity::TextField);
       editCount(s, selected.arg);
       break;
+    }
     case Command::CopyMaze:
       s.clipboard = s.level().maze;
       break;
@@ -497,12 +518,16 @@ void carryOutCommand(EditorState& s) {
     case Command::MoveLeft:
       moveCursor(s, -1, 0);
       break;
-    case Command::Preview:
+    case Command::Preview: {
+      const ActivityFor away(s, EditorActivity::Away);
       previewLevel(s);
       break;
-    case Command::TestPlay:
+    }
+    case Command::TestPlay: {
+      const ActivityFor away(s, EditorActivity::Away);
       testPlay(s);
       break;
+    }
     case Command::Redraw:
       setEditorMode();
       redrawEditor(s);
@@ -515,11 +540,25 @@ void carryOutCommand(EditorState& s) {
   }
 }
 
+const EditorState* runningEditorState() {
+  return runningState;
+}
+
+void resetEditorCommandsState() {
+  runningState = nullptr;
+}
+
 EditorState runEditor() {
   resetLevelSet();
   EditorState s;
   s.clipboard = s.level().maze;
   redrawEditor(s);
+  struct Running {
+    explicit Running(const EditorState& state) { runningState = &state; }
+    ~Running() { runningState = nullptr; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  } running(s);
   try {
     for (;;) {
       s.lastKey = biosKeyWaiting() ? biosReadKey() : KeyCodeNone;

@@ -20,6 +20,10 @@ constexpr std::uint16_t KeyCodeAltX = 0x2D00;
 // Clears the level set, starts a fresh state and redraws, then runs commands until Alt-X or the
 // window is closed. Returns the state as it was at the end.
 EditorState runEditor();
+// The state of the editor runEditor runs now, for a host that shows it; null when none runs.
+const EditorState* runningEditorState();
+void resetEditorCommandsState();
+
 // The command lastKey selects, with its redraws. With no key it blinks the cursor and waits in
 // the backend for a key or the next blink change.
 void carryOutCommand(EditorState& state);

@@ -10,6 +10,10 @@
 
 namespace nib {
 
+// What the editor waits for: commands, a text field's typing, or the game's keys of a preview or
+// test play; for a host whose controls change with it.
+enum class EditorActivity : std::uint8_t { Commands, TextField, Away };
+
 struct EditorState {
   std::int16_t cursorX = 1;  // 1..32: maze column cursorX - 1
   std::int16_t cursorY = 1;  // 1..20: maze row cursorY - 1
@@ -21,6 +25,7 @@ struct EditorState {
   MazeGrid clipboard;
   std::uint16_t lastKey = 0;  // the BIOS key code of this pass, 0 when none was waiting
   std::string message;        // a failed save or load, shown until the next key
+  EditorActivity activity = EditorActivity::Commands;
 
   LevelRecord& level() const { return theLevelSet()[currentLevel]; }
   TileCode& cellUnderCursor() const { return level().maze.at(cursorX - 1, cursorY - 1); }

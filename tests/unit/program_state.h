@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/editor_commands.h"
 #include "editor/editor_draw.h"
 #include "editor/editor_text.h"
 #include "game/game_state.h"
@@ -17,6 +18,7 @@ namespace nib {
 inline void resetProgramState() {
   resetCoreState();
   resetGameState();
+  resetEditorCommandsState();
   resetEditorDrawState();
   resetEditorFont();
   resetKeyTableState();

@@ -13,6 +13,36 @@ namespace {
 
 class EditorCommands : public EditorTest {};
 
+// What a host reads of the running editor (the page's touch controls): what it waits for while a
+// field, a preview or the help waits for a key, the commands again after, nothing once it ended.
+TEST_F(EditorCommands, TheRunningStateTellsWhatTheEditorWaitsFor) {
+  struct Row {
+    const char* what;
+    KeyBytes open, close;
+    EditorActivity during;
+  } rows[] = {
+      {"F4, the name", tap(scan::F(4)), tap(scan::Enter), EditorActivity::TextField},
+      {"F6, a count", tap(scan::F(6)), tap(scan::Esc), EditorActivity::TextField},
+      {"V, the preview", tap(scan::V), tap(scan::Space), EditorActivity::Away},
+      {"F1, the help", tap(scan::F1), tap(scan::Space), EditorActivity::Commands},
+  };
+  for (const Row& r : rows) {
+    resetAll();
+    press(r.open);
+    std::vector<EditorActivity> seen;
+    backend.onBlockedWait([&] {
+      const EditorState* s = runningEditorState();
+      ASSERT_NE(s, nullptr) << r.what;
+      seen.push_back(s->activity);
+      if (seen.size() == 1) press(r.close);
+    });
+    const EditorState end = run();
+    EXPECT_EQ(seen, std::vector{r.during}) << r.what;
+    EXPECT_EQ(end.activity, EditorActivity::Commands) << r.what;
+    EXPECT_EQ(runningEditorState(), nullptr) << r.what;
+  }
+}
+
 TEST_F(EditorCommands, DrawModeAcrossARowPlacesTheTileInAll32CellsAndWraps) {
   press(typeChar('1'));
   press(tapGrey(scan::Insert));
