@@ -70,6 +70,8 @@ class BrowserBackend final : public Backend {
   static constexpr std::uint64_t SoundLatencyMicros = 24000;
   // Retraces the program's clock has passed.
   std::uint64_t retracesCounted();
+  // Scan bytes of the page's key events that the program has not taken yet.
+  std::size_t keyBytesWaiting() const { return keyBytes_.size(); }
   // The last scan bytes the program took, oldest first, for the page's tests.
   const std::vector<std::uint8_t>& recentScanBytes() const { return recentScanBytes_; }
 

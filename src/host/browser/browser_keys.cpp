@@ -131,4 +131,12 @@ std::uint16_t hidUsageOfCode(std::string_view code) {
   return 0;
 }
 
+std::string_view codeOfHidUsage(std::uint16_t usage) {
+  // The first row is the current name; the older ones follow it.
+  for (const CodeUsage& c : Codes) {
+    if (c.usage == usage) return c.code;
+  }
+  return {};
+}
+
 }  // namespace nib

@@ -10,5 +10,7 @@ namespace nib {
 
 // The usage of the key named `code`, or 0 for a key the PC keyboard has not.
 std::uint16_t hidUsageOfCode(std::string_view code);
+// The code of the key at `usage`, its current name; empty for a usage the table has not.
+std::string_view codeOfHidUsage(std::uint16_t usage);
 
 }  // namespace nib

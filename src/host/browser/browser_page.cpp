@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/browser/browser_backend.h"
+#include "host/browser/browser_keys.h"
+#include "host/key_table.h"
 #include "host/pad_buttons.h"
 #include "host/program_options.h"
 #include "host/text_dump.h"
@@ -192,6 +194,16 @@ EMSCRIPTEN_KEEPALIVE int nibPadButtonKey(int standardButton) {
     default:
       return 0;
   }
+}
+
+// The KeyboardEvent code of the key that types the character `c`, with Shift held when `*shift`
+// comes back 1; empty for a character no key types. For the page's text entry from a phone's own
+// keyboard, which gives characters rather than keys.
+EMSCRIPTEN_KEEPALIVE const char* nibKeyOfCharacter(int c, int* shift) {
+  const nib::CharacterKey key = nib::keyOfCharacter(static_cast<char>(c));
+  *shift = key.shift ? 1 : 0;
+  nib::answer = c > 0 && c < 128 ? std::string(nib::codeOfHidUsage(key.usage)) : std::string();
+  return nib::answer.c_str();
 }
 
 // The next `count` frames of the mix, signed 16-bit mono at the mixer's rate; null when no
