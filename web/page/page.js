@@ -485,92 +485,6 @@
   window.addEventListener('gamepadconnected', watchPads);
   if (navigator.getGamepads && [...navigator.getGamepads()].some(p => p)) watchPads();
 
-  // ---- Touch (the game's page): the same key events as the keyboard's, sent where the keyboard's
-  // arrive, so that the program's own key table reads them. A swipe on the picture holds the arrow
-  // of its direction until the next swipe or a tap; a tap is Space; the buttons are P and Esc.
-  const touchPanel = document.getElementById('touch');
-  if (touchPanel) {
-    const sendKey = (code, down) =>
-      window.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup', { code, bubbles: true }));
-    // The game reads the last key event on its 1 ms ticks, so a press and its release in one
-    // go would never be seen; kept short, since a P that ends the pause and is still down when
-    // play goes on pauses again.
-    const ShortestPress = 40, SwipeDistance = 24;
-    const pressFor = (code, ms) => { sendKey(code, true); setTimeout(() => sendKey(code, false), ms); };
-    let arrow = null;  // the arrow a swipe holds
-    const letArrowGo = () => { if (arrow) sendKey(arrow, false); arrow = null; };
-    window.addEventListener('touchstart', () => {
-      touchPanel.hidden = false;
-      body.classList.add('touch');
-    }, { capture: true, once: true, passive: true });
-
-    let swipe = null;  // { id, x, y, steered } of the finger on the picture
-    const stage = document.getElementById('stage');
-    const fingerOf = (e, id) => [...e.changedTouches].find(t => t.identifier === id);
-    stage.addEventListener('touchstart', e => {
-      e.preventDefault();
-      startOnGesture();
-      if (swipe) return;  // a second finger changes nothing
-      const t = e.changedTouches[0];
-      swipe = { id: t.identifier, x: t.clientX, y: t.clientY, steered: false };
-    }, { passive: false });
-    // Steering as soon as the finger has gone far enough, rather than when it lifts.
-    stage.addEventListener('touchmove', e => {
-      e.preventDefault();
-      const t = swipe && !swipe.steered && fingerOf(e, swipe.id);
-      if (!t) return;
-      const dx = t.clientX - swipe.x, dy = t.clientY - swipe.y;
-      if (Math.max(Math.abs(dx), Math.abs(dy)) < SwipeDistance) return;
-      const code = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? 'ArrowLeft' : 'ArrowRight')
-                                                : (dy < 0 ? 'ArrowUp' : 'ArrowDown');
-      swipe.steered = true;
-      if (arrow === code) return;
-      letArrowGo();
-      arrow = code;
-      sendKey(code, true);
-    }, { passive: false });
-    const lift = e => {
-      e.preventDefault();
-      const t = swipe && fingerOf(e, swipe.id);
-      if (!t) return;
-      const tapped = !swipe.steered && e.type === 'touchend';
-      swipe = null;
-      if (!tapped) return;
-      letArrowGo();
-      pressFor('Space', ShortestPress);
-    };
-    stage.addEventListener('touchend', lift, { passive: false });
-    stage.addEventListener('touchcancel', lift, { passive: false });
-
-    // P is held while the finger is on it, at least a tick's worth.
-    const pause = document.getElementById('touch-pause');
-    let pauseDownAt = 0;
-    pause.addEventListener('touchstart', e => {
-      e.preventDefault();
-      startOnGesture();
-      pauseDownAt = performance.now();
-      sendKey('KeyP', true);
-    }, { passive: false });
-    const pauseUp = e => {
-      e.preventDefault();
-      if (!pauseDownAt) return;
-      const left = Math.max(0, pauseDownAt + ShortestPress - performance.now());
-      pauseDownAt = 0;
-      setTimeout(() => sendKey('KeyP', false), left);
-    };
-    pause.addEventListener('touchend', pauseUp, { passive: false });
-    pause.addEventListener('touchcancel', pauseUp, { passive: false });
-    // The game ends a level when Esc is held, so a yes holds it for half a second.
-    const giveUp = document.getElementById('touch-esc');
-    giveUp.addEventListener('touchstart', e => { e.preventDefault(); startOnGesture(); }, { passive: false });
-    giveUp.addEventListener('touchend', e => {
-      e.preventDefault();
-      if (!window.confirm('Give up this game?')) return;
-      letArrowGo();
-      pressFor('Escape', 500);
-    }, { passive: false });
-  }
-
   // ---- Download the level file, and load one from disk (file picker or drag-and-drop).
   function download(name, bytes) {
     const link = document.createElement('a');
@@ -747,6 +661,7 @@
     screenHash: () => (Module._nibScreenHash ? fromProgram(Module._nibScreenHash()) : null),
     held: false,
     recentScanBytes: () => programBytes(Module._nibRecentScanBytes) ?? [],
+    startSound: startOnGesture,  // for the touch controls' first touch
     upload,
     // True while the browser's storage is being brought up to date.
     storing: () => storing > 0,
