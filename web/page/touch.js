@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Touch controls of the pages. Every touch becomes the key events the keyboard sends, dispatched
+// Touch controls of both pages. Every touch becomes the key events the keyboard sends, dispatched
 // where the keyboard's arrive, so that the program's own key table reads them. The controls show
 // from the first touch on; a desktop that never touches sees none of it.
 'use strict';
@@ -9,6 +9,7 @@
   const panel = document.getElementById('touch');
   if (!panel) return;
   const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
   const startSound = () => { if (window.nibblot && nibblot.startSound) nibblot.startSound(); };
   const sendKey = (code, down, shiftKey = false) =>
     window.dispatchEvent(new KeyboardEvent(down ? 'keydown' : 'keyup', { code, shiftKey, bubbles: true }));
@@ -110,6 +111,197 @@
     onTouch(stage, 'touchcancel', lift);
   }
 
-  const play = playControls('Give up this game?');
-  onPicture(() => play);
+  if (body.dataset.program !== 'leveledit') {
+    const play = playControls('Give up this game?');
+    onPicture(() => play);
+    return;
+  }
+
+  // ---- The editor's page: a tap on a maze cell brings the cursor there, a tap on the cursor's
+  // cell places the tile, a finger dragged in draw mode paints the cells it passes; the palette
+  // and the command bar are keys; a text field opens the phone's own keyboard.
+  const Columns = 32, Rows = 20;
+  const Away = 3, TextField = 2;
+  function editorState() {
+    if (!window.nibblot || !nibblot.ready || !Module._nibEditorCursor) return null;
+    const p = Module._malloc(24);
+    Module._nibEditorCursor(p);
+    const [x, y, draw, tile, activity, waiting] = Module.HEAP32.subarray(p >> 2, (p >> 2) + 6);
+    Module._free(p);
+    return activity ? { x, y, draw: draw !== 0, tile, activity, waiting } : null;
+  }
+  // Until the editor has read every key sent (the BIOS keeps only 15), or gives up after a while.
+  const settled = () => new Promise(resolve => {
+    const until = performance.now() + 3000;
+    const look = () => {
+      const s = editorState();
+      if (!s || !s.waiting || performance.now() > until) resolve(s); else setTimeout(look, 8);
+    };
+    look();
+  });
+  const press = ([code, shift]) => {
+    if (shift) sendKey('ShiftLeft', true, true);
+    sendKey(code, true, !!shift);
+    sendKey(code, false, !!shift);
+    if (shift) sendKey('ShiftLeft', false);
+  };
+  // Keys planned from the editor's state once the keys before them are read: a plan gets the
+  // state and gives [code, shift] presses, sent at most `Run` at a time so that they always fit
+  // the BIOS buffer beside the ones the program has taken but not read yet.
+  const Run = 7;
+  let work = Promise.resolve();
+  const act = plan => {
+    work = work.then(async () => {
+      const s = await settled();
+      if (!s) return;
+      const presses = plan(s) || [];
+      for (let i = 0; i < presses.length; i += Run) {
+        if (i) await settled();
+        presses.slice(i, i + Run).forEach(press);
+      }
+    }).catch(e => console.warn(e));
+  };
+  const keys = (...codes) => act(() => codes.map(code => [code]));
+
+  // The shortest way along one axis, the wrap included where the cursor wraps.
+  const shortest = (d, n) => { d = ((d % n) + n) % n; return d <= n / 2 ? d : d - n; };
+  function movesTo(s, cell, wrap) {
+    const c = cell % Columns, r = Math.floor(cell / Columns);
+    const dx = wrap ? shortest(c + 1 - s.x, Columns) : c + 1 - s.x;
+    const dy = wrap ? shortest(r + 1 - s.y, Rows) : r + 1 - s.y;
+    const run = (n, code) => Array.from({ length: Math.abs(n) }, () => [code]);
+    return run(dx, dx < 0 ? 'ArrowLeft' : 'ArrowRight').concat(run(dy, dy < 0 ? 'ArrowUp' : 'ArrowDown'));
+  }
+  const cursorCell = s => (s.y - 1) * Columns + s.x - 1;
+  // To the cell without painting the way there: draw mode is off for the moves.
+  const quietlyTo = (s, cell) => {
+    const moves = movesTo(s, cell, true);
+    return s.draw && moves.length ? [['Insert'], ...moves, ['Insert']] : moves;
+  };
+  // The maze cell under a finger, by the program's own placing of its picture in the canvas.
+  function cellUnder(t) {
+    const r = canvas.getBoundingClientRect();
+    if (!Module._nibEditorCellAt || !r.width || !r.height) return -1;
+    const x = Math.floor((t.clientX - r.left) * canvas.width / r.width);
+    const y = Math.floor((t.clientY - r.top) * canvas.height / r.height);
+    return Module._nibEditorCellAt(x, y, canvas.width, canvas.height);
+  }
+
+  function mazeControls() {
+    let finger = null;  // { id, first, last, dragged } cells of the finger on the picture
+    const start = e => {
+      if (finger) return;
+      const t = e.changedTouches[0];
+      const cell = cellUnder(t);
+      finger = { id: t.identifier, first: cell, last: cell, dragged: false };
+    };
+    const move = e => {
+      const t = finger && fingerOf(e, finger.id);
+      if (!t) return;
+      const cell = cellUnder(t);
+      if (cell < 0 || cell === finger.last) return;
+      if (!finger.dragged && finger.first >= 0) {
+        // The drag paints from the cell it began on, as a key press there would.
+        const first = finger.first;
+        act(s => quietlyTo(s, first).concat(s.draw ? [['Space']] : []));
+      }
+      finger.dragged = true;
+      finger.last = cell;
+      act(s => movesTo(s, cell, false));
+    };
+    const lift = e => {
+      const t = finger && fingerOf(e, finger.id);
+      if (!t) return;
+      const { first, dragged } = finger;
+      finger = null;
+      if (dragged || first < 0 || e.type !== 'touchend') return;
+      act(s => (cursorCell(s) === first ? [['Space']] : quietlyTo(s, first)));
+    };
+    return { start, move, lift };
+  }
+
+  const play = playControls('End the test play?');
+  const maze = mazeControls();
+  onPicture(() => {
+    const s = editorState();
+    return s && s.activity === Away ? play : maze;
+  });
+
+  // A text field reads the phone's keyboard through an input of its own: its characters become
+  // the keys that type them, by the program's key table, and its Backspace, Enter and Esc those
+  // keys. The input keeps one character, so that a Backspace always has something to delete.
+  const text = document.getElementById('touch-text');
+  const Kept = ' ';
+  text.value = Kept;
+  function keyOf(ch) {
+    const shift = Module._malloc(4);
+    let at = Module._nibKeyOfCharacter(ch.codePointAt(0), shift), code = '';
+    while (Module.HEAPU8[at]) code += String.fromCharCode(Module.HEAPU8[at++]);
+    const withShift = Module.HEAP32[shift >> 2] !== 0;
+    Module._free(shift);
+    return code ? [code, withShift] : null;
+  }
+  const typed = chars => {
+    const presses = [...chars].map(keyOf).filter(k => k);
+    if (presses.length) act(() => presses);
+  };
+  const Named = { Backspace: 'Backspace', Enter: 'Enter', Escape: 'Escape', Esc: 'Escape' };
+  // Before the program's own listener, which would take the input's keys as the keyboard's.
+  for (const type of ['keydown', 'keyup']) {
+    window.addEventListener(type, e => {
+      if (e.target !== text) return;
+      e.stopImmediatePropagation();
+      if (type === 'keydown' && Named[e.key]) {
+        e.preventDefault();
+        keys(Named[e.key]);
+      }
+    }, { capture: true });
+  }
+  const takeText = inputType => {
+    const v = text.value;
+    if (inputType === 'deleteContentBackward' || v.length < Kept.length) keys('Backspace');
+    else if (inputType === 'insertLineBreak') keys('Enter');
+    else typed(v.startsWith(Kept) ? v.slice(Kept.length) : v);
+    text.value = Kept;
+  };
+  text.addEventListener('input', e => { if (!e.isComposing) takeText(e.inputType); });
+  text.addEventListener('compositionend', () => takeText('insertText'));
+
+  // The palette and the command bar: each button its key.
+  const opensText = new Set(['F4', 'F5', 'F6', 'F7']);
+  for (const button of panel.querySelectorAll('button[data-key]')) {
+    onTouch(button, 'touchstart', e => { e.preventDefault(); startSound(); });
+    onTouch(button, 'touchend', e => {
+      e.preventDefault();
+      const code = button.dataset.key;
+      act(() => [[code, button.hasAttribute('data-shift')]]);
+      // Focused within the touch, or the phone shows no keyboard.
+      if (opensText.has(code)) text.focus();
+    });
+  }
+  const guide = document.getElementById('touch-guide');
+  const helpButton = document.getElementById('touch-help-button');
+  onTouch(helpButton, 'touchend', e => { e.preventDefault(); guide.hidden = !guide.hidden; });
+  onTouch(guide, 'touchend', e => { e.preventDefault(); guide.hidden = true; });
+
+  // What the controls show follows the editor: the play buttons during a preview or test play,
+  // the current tile marked, the phone's keyboard while a text field is open.
+  const tiles = [...panel.querySelectorAll('button[data-tile]')];
+  let shownActivity = 0, shownTile = -1;
+  setInterval(() => {
+    if (panel.hidden) return;
+    const s = editorState();
+    const activity = s ? s.activity : 0;
+    if (activity !== shownActivity) {
+      body.classList.toggle('away', activity === Away);
+      if (activity === TextField) text.focus();
+      else if (shownActivity === TextField) text.blur();
+      shownActivity = activity;
+    }
+    const tile = s ? s.tile : -1;
+    if (tile !== shownTile) {
+      tiles.forEach(b => b.classList.toggle('current', Number(b.dataset.tile) === tile));
+      shownTile = tile;
+    }
+  }, 100);
 })();
