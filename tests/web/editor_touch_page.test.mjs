@@ -173,6 +173,7 @@ test('a maze drawn, named, saved, test-played and loaded again, all by touch', a
   await tapOn(page, button('F4'));
   await until(page, 'the name field', 's.activity === 2');
   await page.keyboard.press('Backspace');
+  await tapCell(page, 12, 8);  // the cursor's cell: no Space into the name
   await page.keyboard.type('L');
   await page.keyboard.press('Enter');
   await until(page, 'the name taken', 's.activity === 1 && !s.waiting');

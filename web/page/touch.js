@@ -222,9 +222,11 @@
 
   const play = playControls('End the test play?');
   const maze = mazeControls();
+  // While a field is open the picture takes nothing: a tap's Space would be typed into it.
+  const nothing = { start() {}, move() {}, lift() {} };
   onPicture(() => {
     const s = editorState();
-    return s && s.activity === Away ? play : maze;
+    return !s ? nothing : s.activity === Away ? play : s.activity === TextField ? nothing : maze;
   });
 
   // A text field reads the phone's keyboard through an input of its own: its characters become
