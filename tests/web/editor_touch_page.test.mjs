@@ -213,7 +213,7 @@ test('a maze drawn, named, saved, test-played and loaded again, all by touch', a
   page.on('dialog', d => { asked.push(d.message()); d.accept(); });
   await tapOn(page, '#touch-esc');
   await until(page, 'the editor back', 's.activity === 1', 30000);
-  assert.deepEqual(asked, ['End the test play?']);
+  assert.deepEqual(asked, ['Back to the editor?']);
   await waitIn(page, 'the command bar back', () => document.getElementById('touch-bar').getClientRects().length > 0);
 
   // A new start: the name typed again and the file loaded; saved under another name, it is the

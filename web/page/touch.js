@@ -220,7 +220,7 @@
     return { start, move, lift };
   }
 
-  const play = playControls('End the test play?');
+  const play = playControls('Back to the editor?');
   const maze = mazeControls();
   // While a field is open the picture takes nothing: a tap's Space would be typed into it.
   const nothing = { start() {}, move() {}, lift() {} };
