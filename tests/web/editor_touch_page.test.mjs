@@ -167,8 +167,13 @@ test('a maze drawn, named, saved, test-played and loaded again, all by touch', a
   await waitIn(page, 'the current tile marked', () =>
     document.querySelector('#touch-tiles .current')?.dataset.tile === '2');
 
-  // A count and the name through the phone's keyboard (Backspace, capitals and digits), saved.
+  // Counts and the name through the phone's keyboard (Backspace, Esc, capitals and digits), saved.
   await typeIntoField(page, 'F5', '12', 1);
+  await tapOn(page, button('F6'));
+  await until(page, 'the Chase field', 's.activity === 2');
+  await page.keyboard.type('9');
+  await page.keyboard.press('Escape');  // leaves the count as it was
+  await until(page, 'the field left', 's.activity === 1 && !s.waiting');
   await typeIntoField(page, 'F4', 'Maze1.VEX');
   await tapOn(page, button('F4'));
   await until(page, 'the name field', 's.activity === 2');
