@@ -43,10 +43,22 @@ async function openPhone(viewport = phone, options = {}) {
   return page;
 }
 
-// Each gesture in turn, and the set-1 bytes it adds to what the program got: a swipe lets go of
-// the arrow held before it, a tap lets go of it too and types Space.
-test('swipes hold their arrows, a tap is Space and the button is P', async () => {
+// Where the program waits for any key, a finger is Space as it lands; in play each gesture in
+// turn adds its set-1 bytes to what the program got: a swipe lets go of the arrow held before it,
+// a tap lets go of it too and types Space.
+test('a finger is a key where one is waited for, in play swipes hold arrows and a tap is Space', async () => {
   const page = await openPhone();
+  const scanBytes = () => page.evaluate(() => window.nibblot.recentScanBytes().map(b => b.toString(16)));
+  const c = centre(await box(page, '#screen'));
+  await page.touchscreen.touchStart(c.x, c.y);
+  await waitIn(page, 'Space down while the finger is on the start-up screen',
+               () => window.nibblot.recentScanBytes().join(',') === '57');
+  await page.touchscreen.touchEnd();
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  await waitIn(page, 'Space up', () => window.nibblot.recentScanBytes().join(',') === '57,185');
+  await swipe(page, 80, 5);
+  await waitIn(page, 'play', () => window.nibblot.ticks() > 0);
+  await playRuns(page);
   const gestures = [
     ['swipe right', () => swipe(page, 80, 5), 'e0,4d'],
     ['swipe down', () => swipe(page, -5, 80), 'e0,cd,e0,50'],
@@ -55,7 +67,7 @@ test('swipes hold their arrows, a tap is Space and the button is P', async () =>
     ['tap', () => tapOn(page, '#screen'), 'e0,c8,39,b9'],
     ['P', () => tapOn(page, '#touch-pause'), '19,99'],
   ];
-  let got = [];
+  let got = await scanBytes();
   for (const [what, gesture, bytes] of gestures) {
     await gesture();
     const expected = got.concat(bytes.split(',')).join(',');

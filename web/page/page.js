@@ -147,6 +147,8 @@
   }
   const startOnGesture = () => { startSound().catch(e => console.warn('No sound:', e)); };
   window.addEventListener('keydown', startOnGesture, { capture: true });
+  window.addEventListener('keydown', () => { if (window.nibblot) nibblot.waitingForKey = false; },
+                          { capture: true });
   window.addEventListener('pointerdown', startOnGesture, { capture: true });
 
   // ---- Files: the data set comes with the page into /data; what the programs write there is
@@ -383,8 +385,12 @@
         if (!nibblot.firstFrameAt) nibblot.firstFrameAt = performance.now();
       },
       toggleFullScreen,
-      // The program waits for a key with nothing else to do: when, for the tests' timings.
-      blocked() { nibblot.blockedAt.push(performance.now()); },
+      // The program waits for a key with nothing else to do: when, for the tests' timings, and
+      // until the next key, for the touch controls (a touch there is that key at once).
+      blocked() {
+        nibblot.blockedAt.push(performance.now());
+        nibblot.waitingForKey = true;
+      },
       // The last screen waits for a key, and nothing on it says so.
       held(on) {
         nibblot.held = !!on;

@@ -31,11 +31,19 @@
   function playControls(giveUpQuestion) {
     let arrow = null;  // the arrow a swipe holds
     const letArrowGo = () => { if (arrow) sendKey(arrow, false); arrow = null; };
-    let swipe = null;  // { id, x, y, steered } of the finger on the picture
+    let swipe = null;  // { id, x, y, steered, pressed } of the finger on the picture
     const start = e => {
       if (swipe) return;  // a second finger changes nothing
       const t = e.changedTouches[0];
-      swipe = { id: t.identifier, x: t.clientX, y: t.clientY, steered: false };
+      swipe = { id: t.identifier, x: t.clientX, y: t.clientY, steered: false, pressed: 0 };
+      // Where the program waits for any key, the finger is that key as it lands, as a key is
+      // when it goes down: not a frame later, when it lifts.
+      if (window.nibblot && nibblot.waitingForKey) {
+        swipe.steered = true;
+        swipe.pressed = performance.now();
+        letArrowGo();
+        sendKey('Space', true);
+      }
     };
     // Steering as soon as the finger has gone far enough, rather than when it lifts.
     const move = e => {
@@ -55,6 +63,9 @@
       const t = swipe && fingerOf(e, swipe.id);
       if (!t) return;
       const tapped = !swipe.steered && e.type === 'touchend';
+      if (swipe.pressed) {
+        setTimeout(() => sendKey('Space', false), Math.max(0, swipe.pressed + ShortestPress - performance.now()));
+      }
       swipe = null;
       if (!tapped) return;
       letArrowGo();
