@@ -149,15 +149,57 @@ test('the P button pauses and goes on, Esc asks and then gives up', async () => 
   await page.close();
 });
 
+// The pad is the player's choice, kept in this browser; its arrows steer as swipes do, held
+// until the next one.
+test('the pad shows when asked, stays so after a reload and its arrows steer', async () => {
+  const page = await openPhone();
+  const padShown = () => page.evaluate(() => !document.getElementById('touch-pad').hidden);
+  await tapOn(page, '#status');
+  await waitIn(page, 'the touch controls', () => !document.getElementById('touch').hidden);
+  assert.equal(await padShown(), false, 'no pad until asked for');
+  await tapOn(page, '#touch-pad-switch');
+  assert.equal(await padShown(), true);
+  await page.reload();
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready && window.nibblot.blockedAt.length === 1);
+  assert.equal(await padShown(), true, 'the pad is still asked for after a reload');
+  await tapOn(page, '#screen');
+  await waitIn(page, 'the level-number screen', () => window.nibblot.blockedAt.length === 2);
+  await tapOn(page, '#screen');
+  await waitIn(page, 'play', () => window.nibblot.ticks() > 0);
+  await playRuns(page);
+  let got = await page.evaluate(() => window.nibblot.recentScanBytes().map(b => b.toString(16)));
+  for (const [arrow, bytes] of [['Left', 'e0,4b'], ['Up', 'e0,cb,e0,48'], ['Up', '']]) {
+    await tapOn(page, `#touch-pad [data-key=Arrow${arrow}]`);
+    const expected = got.concat(bytes ? bytes.split(',') : []).join(',');
+    await new Promise(r => setTimeout(r, 300));
+    assert.equal((await page.evaluate(() => window.nibblot.recentScanBytes().map(b => b.toString(16)))).join(','),
+                 expected, `the pad's ${arrow}`);
+    got = expected.split(',');
+  }
+  await tapOn(page, '#touch-pad-switch');
+  await page.reload();
+  await waitIn(page, 'the start-up screen', () => window.nibblot.ready);
+  assert.equal(await padShown(), false, 'a pad put away stays away');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('phones and a tablet keep the picture 4:3 and sharp with the controls clear of it', async t => {
   const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'nibblot-touch-'));
+  const landscape = { ...phone, width: 844, height: 390 };
+  const tablet = { width: 820, height: 1180, hasTouch: true, isMobile: true, deviceScaleFactor: 2 };
   const cases = [
     ['portrait phone', phone, 'below'],
-    ['landscape phone', { ...phone, width: 844, height: 390 }, 'beside'],
-    ['tablet', { width: 820, height: 1180, hasTouch: true, isMobile: true, deviceScaleFactor: 2 }, 'below'],
+    ['landscape phone', landscape, 'beside'],
+    ['tablet', tablet, 'below'],
+    ['portrait phone with the pad', phone, 'below', true],
+    ['landscape phone with the pad', landscape, 'beside', true],
   ];
-  for (const [name, viewport, where] of cases) {
+  for (const [name, viewport, where, withPad] of cases) {
     const page = await openPhone(viewport);
+    await page.evaluate(on => localStorage.setItem('nibblot-touch-pad', on ? 'on' : 'off'), !!withPad);
+    await page.reload();
+    await waitIn(page, 'the start-up screen', () => window.nibblot.ready);
     await tapOn(page, '#status');
     await waitIn(page, 'the touch controls', () => !document.getElementById('touch').hidden);
     await waitIn(page, 'the canvas at its new size', () => {
@@ -170,7 +212,8 @@ test('phones and a tablet keep the picture 4:3 and sharp with the controls clear
     const canvas = await box(page, '#screen');
     assert.ok(Math.abs(canvas.w * 3 / 4 - canvas.h) <= 1, `${name}: the canvas is ${canvas.w} x ${canvas.h}`);
     assert.ok(canvas.w >= viewport.width * 0.5, `${name}: the canvas is only ${canvas.w} wide`);
-    for (const control of ['#touch-pause', '#touch-esc']) {
+    const pad = withPad ? ['#touch-pad-switch', ...['Up', 'Left', 'Right', 'Down'].map(d => `#touch-pad [data-key=Arrow${d}]`)] : [];
+    for (const control of ['#touch-pause', '#touch-esc', ...pad]) {
       const b = await box(page, control);
       const apart = b.x >= canvas.x + canvas.w || b.x + b.w <= canvas.x ||
                     b.y >= canvas.y + canvas.h || b.y + b.h <= canvas.y;

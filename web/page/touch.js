@@ -45,19 +45,21 @@
         sendKey('Space', true);
       }
     };
+    const steer = code => {
+      if (arrow === code) return;
+      letArrowGo();
+      arrow = code;
+      sendKey(code, true);
+    };
     // Steering as soon as the finger has gone far enough, rather than when it lifts.
     const move = e => {
       const t = swipe && !swipe.steered && fingerOf(e, swipe.id);
       if (!t) return;
       const dx = t.clientX - swipe.x, dy = t.clientY - swipe.y;
       if (Math.max(Math.abs(dx), Math.abs(dy)) < SwipeDistance) return;
-      const code = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? 'ArrowLeft' : 'ArrowRight')
-                                                : (dy < 0 ? 'ArrowUp' : 'ArrowDown');
       swipe.steered = true;
-      if (arrow === code) return;
-      letArrowGo();
-      arrow = code;
-      sendKey(code, true);
+      steer(Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? 'ArrowLeft' : 'ArrowRight')
+                                         : (dy < 0 ? 'ArrowUp' : 'ArrowDown'));
     };
     const lift = e => {
       const t = swipe && fingerOf(e, swipe.id);
@@ -99,7 +101,7 @@
       letArrowGo();
       pressFor('Escape', 500);
     });
-    return { start, move, lift };
+    return { start, move, lift, steer };
   }
 
   // The picture's gestures go to `controls()`, asked anew at each first finger.
@@ -125,7 +127,36 @@
   if (body.dataset.program !== 'leveledit') {
     const play = playControls('Give up this game?');
     onPicture(() => play);
+    padControls(play);
     return;
+  }
+
+  // The four-way pad, for players who would rather press than swipe: a press steers as a swipe
+  // does; shown or not as the player last chose, in this browser.
+  function padControls(play) {
+    const pad = document.getElementById('touch-pad'), toggle = document.getElementById('touch-pad-switch');
+    const PadKey = 'nibblot-touch-pad';
+    const show = on => {
+      pad.hidden = !on;
+      toggle.setAttribute('aria-pressed', String(on));
+      body.classList.toggle('pad', on);
+    };
+    let on = false;
+    try { on = localStorage.getItem(PadKey) === 'on'; } catch (e) { on = false; }
+    show(on);
+    onTouch(toggle, 'touchend', e => {
+      e.preventDefault();
+      on = !on;
+      show(on);
+      try { localStorage.setItem(PadKey, on ? 'on' : 'off'); } catch (e) { /* kept for this visit */ }
+    });
+    for (const button of pad.querySelectorAll('button[data-key]')) {
+      onTouch(button, 'touchstart', e => {
+        e.preventDefault();
+        startSound();
+        play.steer(button.dataset.key);
+      });
+    }
   }
 
   // ---- The editor's page: a tap on a maze cell brings the cursor there, a tap on the cursor's
@@ -228,7 +259,7 @@
       if (dragged || first < 0 || e.type !== 'touchend') return;
       act(s => (cursorCell(s) === first ? [['Space']] : quietlyTo(s, first)));
     };
-    return { start, move, lift };
+    return { start, move, lift, steer };
   }
 
   const play = playControls('Back to the editor?');
