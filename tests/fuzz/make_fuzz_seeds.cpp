@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "level/level_file.h"
+#include "level/level_link.h"
 #include "machine/session_file.h"
 
 namespace {
@@ -70,6 +71,36 @@ void levelSeeds() {
   seed("level_file", "longer", longer);
   seed("level_file", "maze", Bytes(levels.begin() + 41, levels.begin() + 41 + 640));
   seed("level_file", "maze-with-header", cut(levels, nib::MazeFileSize));
+}
+
+Bytes textBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+
+// Links of the data set's levels made by the writer, and the same cut, changed and lengthened.
+void linkSeeds() {
+  const Bytes file = dataFile("NIBBLOT.VEL");
+  nib::LevelSet set{};
+  if (file.size() == nib::LevelFileSize) {
+    std::memcpy(&set, file.data() + nib::LevelFileHeaderSize, sizeof set);
+  }
+  const Bytes whole = textBytes(nib::levelSetLink(set));
+  const Bytes one = textBytes(nib::levelLink(set[0]));
+  seed("level_link", "set", whole);
+  seed("level_link", "level", one);
+  seed("level_link", "empty-set", textBytes(nib::levelSetLink(nib::LevelSet{})));
+  seed("level_link", "empty", {});
+  seed("level_link", "prefix-only", cut(one, 6));
+  seed("level_link", "level-cut", cut(one, one.size() / 2));
+  seed("level_link", "set-cut", cut(whole, whole.size() - 1));
+  seed("level_link", "later-version", withByte(one, 4, '2'));
+  seed("level_link", "changed",
+       withByte(one, one.size() / 2, one[one.size() / 2] == 'A' ? 'B' : 'A'));
+  Bytes longer = whole;
+  longer.resize(nib::MaxLinkLength + 1, 'A');
+  seed("level_link", "too-long", longer);
+  // The raw records, for the writer's side.
+  seed("level_link", "records", Bytes(file.begin() + 41, file.end()));
 }
 
 Bytes picture(std::uint32_t height, std::size_t pixels) {
@@ -253,6 +284,7 @@ int main(int argc, char** argv) {
   dataDir = argv[1];
   seedDir = argv[2];
   levelSeeds();
+  linkSeeds();
   pictureSeeds();
   worldSeeds();
   fontSeeds();

@@ -10,7 +10,7 @@ main=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(level_file picture world font wav hsc session)
+[[ ${#targets[@]} -gt 0 ]] || targets=(level_file level_link picture world font wav hsc session)
 fuzz=$main/fuzz
 mkdir -p "$fuzz/logs" "$fuzz/artifacts"
 
@@ -29,8 +29,9 @@ rm -rf "$fuzz/seeds"
 
 # Inputs as long as each format needs, a little past its largest case: libFuzzer would otherwise
 # stop near the longest seed, short of a picture over its pixel limit (800 + 65,532 bytes), a
-# world's module past 64 KiB behind its selector byte, or an HSC module of 50 patterns.
-declare -A max_len=([picture]=70000 [world]=70000 [hsc]=65536)
+# world's module past 64 KiB behind its selector byte, an HSC module of 50 patterns, or a level
+# link past its bound of 8,800 characters.
+declare -A max_len=([picture]=70000 [world]=70000 [hsc]=65536 [level_link]=9000)
 
 failed=0
 for t in "${targets[@]}"; do
