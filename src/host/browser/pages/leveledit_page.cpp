@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// leveledit.html: the level editor in the page, and what its touch controls read of the editor.
+// leveledit.html: the level editor in the page, what its touch controls read of the editor, and
+// the link its Share makes.
 #include <emscripten.h>
+
+#include <string>
 
 #include "editor/editor_commands.h"
 #include "editor/editor_main.h"
@@ -9,6 +12,7 @@
 #include "host/browser/browser_page.h"
 #include "host/frame_render.h"
 #include "host/picture_layout.h"
+#include "level/level_link.h"
 #include "level/maze.h"
 #include "machine/machine.h"
 #include "world/data_folder.h"
@@ -52,6 +56,22 @@ EMSCRIPTEN_KEEPALIVE int nibEditorCellAt(int x, int y, int w, int h) {
   if (c >= nib::MazeColumns || r >= nib::MazeRows) return -1;
   return r * nib::MazeColumns + c;
 }
+}
+
+namespace {
+std::string shareAnswer;
+}  // namespace
+
+// The link (the address after '#') of the level the editor shows, or of all ten levels with
+// `whole`, as they are in its memory, unsaved edits and all; empty while the editor does not run.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nibShareLink(int whole) {
+  const nib::EditorState* editor = nib::runningEditorState();
+  if (!editor) {
+    shareAnswer.clear();
+  } else {
+    shareAnswer = whole ? nib::levelSetLink(nib::theLevelSet()) : nib::levelLink(editor->level());
+  }
+  return shareAnswer.c_str();
 }
 
 int main(int argc, char** argv) {
