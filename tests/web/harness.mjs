@@ -40,10 +40,11 @@ export async function start({ browsersAutoplayRule = false, folder = pageFolder 
     // headless backend answers: the game seeds its random draws from it.
     // With `noAudio`, the page finds no Web Audio, as in a browser without it; with `noWorklet`,
     // Web Audio without an AudioWorklet, as in an older browser; with `noGamepads`, no Gamepad
-    // API, so that the browser does not poll for pads.
+    // API, so that the browser does not poll for pads. With `context` (a new incognito context
+    // of `browser`), the page has that context's storage, as in a profile of its own.
     async open(name, { viewport = { width: 960, height: 760 }, midnight = false, noAudio = false,
-                       noWorklet = false, noGamepads = false } = {}) {
-      const page = await browser.newPage();
+                       noWorklet = false, noGamepads = false, context = null } = {}) {
+      const page = await (context || browser).newPage();
       await page.setViewport(viewport);
       if (midnight) {
         await page.emulateTimezone('UTC');

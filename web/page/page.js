@@ -317,11 +317,14 @@
   if (channel) channel.onmessage = e => { if (e.data && typeof e.data.name === 'string') takeOthersSave(e.data.name); };
 
   let storedAtStart = [];  // the kept files, read before the program starts
+  const programArguments = !runStart ? [] : runStart.replay
+    ? ['--replay', RunFolder + runStart.replay, ...(runStart.fast ? ['--replay-fast'] : [])]
+    : ['--record', RunFolder + runStart.record];
   window.Module = {
     canvas,
-    arguments: !runStart ? [] : runStart.replay
-      ? ['--replay', RunFolder + runStart.replay, ...(runStart.fast ? ['--replay-fast'] : [])]
-      : ['--record', RunFolder + runStart.record],
+    // Started by the page once its files are laid out, so that a link in the address can be
+    // answered first.
+    noInitialRun: true,
     print: text => console.log(text),
     printErr: text => console.warn(text),
     preRun: [() => {
@@ -362,18 +365,28 @@
       }
       window.addEventListener('pagehide', keepChanges);
       FS.mkdir(RunFolder);
-      if (runStart && runStart.replay) {
-        FS.writeFile(RunFolder + runStart.replay, fromBase64(runStart.bytes));
-        say('Replaying the recorded run ' + runStart.replay + '.');
-      } else if (recording) {
-        say('Recording the run: \u201cStop and download\u201d ends it.');
-        document.getElementById('record').hidden = true;
-        document.getElementById('stop').hidden = false;
+      const startProgram = () => {
+        if (runStart && runStart.replay) {
+          FS.writeFile(RunFolder + runStart.replay, fromBase64(runStart.bytes));
+          say('Replaying the recorded run ' + runStart.replay + '.');
+        } else if (recording) {
+          say('Recording the run: \u201cStop and download\u201d ends it.');
+          document.getElementById('record').hidden = true;
+          document.getElementById('stop').hidden = false;
+        } else {
+          say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+        }
+        nibblot.ready = true;
+        canvas.focus();
+        Module.callMain(programArguments);
+      };
+      // A level link in the address is answered before the program starts (share.js); a run
+      // handed over plays on the files as they are.
+      if (window.nibShare && !runStart) {
+        nibShare.atStart({ program, say, noteAsSeen, fromProgram, withCString, canvas, startProgram });
       } else {
-        say(program === 'leveledit' ? 'The editor is running.' : 'The game is running.');
+        startProgram();
       }
-      nibblot.ready = true;
-      canvas.focus();
     },
     nibPage: {
       canvasWidth: () => canvas.width,
