@@ -43,9 +43,14 @@ window.nibShare = (function () {
   // up, where a person would type them.
   function loadInEditor(then) {
     const until = performance.now() + 30000;
+    const width = () => {
+      const sizes = Module._malloc(8);
+      const shown = Module._nibSourceFrame(sizes, sizes + 4) && Module.HEAP32[sizes >> 2];
+      Module._free(sizes);
+      return shown;
+    };
     const look = () => {
-      const frame = window.nibblot.ready && window.nibblot.sourceFrame();
-      if (!frame || frame.w !== 640) {
+      if (width() !== 640) {
         if (performance.now() < until) setTimeout(look, 50);
         else page.say('The editor did not start: load ' + EditorName + ' with F4 and F3.');
         return;
@@ -116,13 +121,14 @@ window.nibShare = (function () {
       if ((to === 'play') === (program === 'nibblot')) act(levels);
       else if (!handOver(to, link)) page.startProgram();
     };
-    button('share-play', 'Play', here('play', play)).focus();
+    const first = button('share-play', 'Play', here('play', play));
     button('share-edit', 'Load into the editor', here('edit', edit));
     button('share-leave', 'Leave it', () => {
       page.startProgram();
       page.say('The link was left: nothing was kept.');
     });
     document.getElementById('bar').after(box);
+    first.focus();
     page.say(text.textContent);
   }
 
