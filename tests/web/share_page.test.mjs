@@ -77,6 +77,8 @@ test('a level and a set shared from the editor play and load in another profile,
   await editor.keyboard.press('KeyS');
   await editor.keyboard.up('Alt');
   await waitIn(editor, 'the dialog by Alt+S', () => document.getElementById('share-dialog')?.open);
+  await waitIn(editor, 'Alt let go', () => window.nibblot.recentScanBytes().at(-1) === 0xb8);
+  assert.ok(!(await editor.evaluate(() => window.nibblot.recentScanBytes())).includes(0x1f), 'no S make code');
   await editor.click('#share-close');
   const levelLink = await shareLink(editor, false);
   const setLink = await shareLink(editor, true);
