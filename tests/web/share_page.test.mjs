@@ -60,15 +60,19 @@ async function answer(page, button, navigates) {
 }
 
 test('a level and a set shared from the editor play and load in another profile, kept only by a save', async t => {
-  // The data set's levels, a wall two right and one down of the start, level 1's Hunt count 5:
-  // none of it saved.
+  // The data set's levels, a wall two right and one down of the start, a cracker right of it, a
+  // black hole below that, level 1's Hunt count 5: none of it saved.
   const editor = await openEditor();
   await typeSlowly(editor, [...tap('F4'), ...typing(LevelFile), ...tap('Enter'), ...tap('F3'),
                             ...tap('ArrowRight'), ...tap('ArrowRight'), ...tap('ArrowDown'), ...tap('Digit1'),
-                            ...tap('Space'), ...tap('F7'), ...tap('Backspace'), ...tap('Backspace'),
-                            ...tap('Backspace'), ...typing('5'), ...tap('Enter')]);
+                            ...tap('Space'), ...tap('ArrowRight'), ...tap('Digit3'), ...tap('Space'),
+                            ...tap('ArrowDown'), ...tap('Digit7'), ...tap('Space'),
+                            ...tap('F7'), ...tap('Backspace'), ...tap('Backspace'), ...tap('Backspace'),
+                            ...typing('5'), ...tap('Enter')]);
   const expected = original.slice();
   expected[Header + 2 * 20 + 1] = 1;
+  expected[Header + 3 * 20 + 1] = 3;
+  expected[Header + 3 * 20 + 2] = 7;
   expected[Header + 640 + 2] = 5;
   assert.notDeepEqual(expected, original, 'the edits change level 1');
 
