@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view Magic = "nib";
 constexpr char KindLevel = 'L';
 constexpr char KindSet = 'S';
-constexpr int Version = 1;
+constexpr int Version = 1;  // one digit, as the writer writes it
 
 constexpr std::size_t LevelBytes = sizeof(LevelRecord);  // 644
 constexpr std::size_t SetBytes = sizeof(LevelSet);       // 6,440
@@ -64,20 +64,31 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   return ~crc;
 }
 
-void putNumber(std::vector<std::uint8_t>& out, std::size_t value) {
-  // value is 1..MaxNumber, stored less one.
+// `value` (1..MaxNumber) stored less one at `to`; returns the bytes it took.
+std::size_t writeNumber(std::size_t value, std::uint8_t* to) {
   const std::size_t v = value - 1;
   if (v < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0x80 | (v >> 8)));
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    to[0] = static_cast<std::uint8_t>(v);
+    return 1;
   }
+  to[0] = static_cast<std::uint8_t>(0x80 | (v >> 8));
+  to[1] = static_cast<std::uint8_t>(v & 0xFF);
+  return 2;
 }
+
+// The stream as it is written: a coder that never does worse than all literals fits a set's
+// worst case, so it needs no growing.
+struct Stream {
+  std::array<std::uint8_t, worstStream(SetBytes)> bytes;
+  std::size_t size = 0;
+
+  void put(std::uint8_t b) { bytes[size++] = b; }
+  void putNumber(std::size_t value) { size += writeNumber(value, bytes.data() + size); }
+};
 
 // Greedy matching over hash chains of three-byte prefixes; the nearest of equal lengths wins,
 // since a near distance is a byte shorter.
-std::vector<std::uint8_t> compress(std::span<const std::uint8_t> in) {
+void compress(std::span<const std::uint8_t> in, Stream& out) {
   constexpr std::size_t HashSize = 1 << 12;
   constexpr int ChainLimit = 256;
   const std::size_t n = in.size();
@@ -93,15 +104,12 @@ std::vector<std::uint8_t> compress(std::span<const std::uint8_t> in) {
     head[h] = static_cast<int>(i);
   };
 
-  std::vector<std::uint8_t> out;
   std::size_t literalStart = 0;
   const auto flushLiterals = [&](std::size_t end) {
     while (literalStart < end) {
       const std::size_t run = std::min(end - literalStart, MaxLiteralRun);
-      out.push_back(static_cast<std::uint8_t>(run - 1));
-      out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(literalStart),
-                 in.begin() + static_cast<std::ptrdiff_t>(literalStart + run));
-      literalStart += run;
+      out.put(static_cast<std::uint8_t>(run - 1));
+      for (std::size_t k = 0; k < run; ++k) out.put(in[literalStart++]);
     }
   };
 
@@ -133,32 +141,35 @@ std::vector<std::uint8_t> compress(std::span<const std::uint8_t> in) {
       continue;
     }
     flushLiterals(i);
-    out.push_back(static_cast<std::uint8_t>(0x80 | (bestLength - MinMatch)));
-    putNumber(out, bestDistance);
+    out.put(static_cast<std::uint8_t>(0x80 | (bestLength - MinMatch)));
+    out.putNumber(bestDistance);
     for (std::size_t k = 0; k < bestLength; ++k) insert(i + k);
     i += bestLength;
     literalStart = i;
   }
   flushLiterals(n);
-  return out;
 }
 
 std::string makeLink(char kind, std::span<const std::uint8_t> records) {
-  const std::vector<std::uint8_t> body = compress(records);
-  std::vector<std::uint8_t> stream;
-  putNumber(stream, body.size());
-  stream.insert(stream.end(), body.begin(), body.end());
+  // The body goes after room for its length, which is known once it is written.
+  Stream body;
+  body.size = 2;
+  compress(records, body);
+  std::uint8_t length[2];
+  const std::size_t taken = writeNumber(body.size - 2, length);
+  const std::size_t start = 2 - taken;
+  std::copy(length, length + taken, body.bytes.begin() + static_cast<std::ptrdiff_t>(start));
   const std::uint32_t check = crc32(records);
-  for (int k = 0; k < 4; ++k) stream.push_back(static_cast<std::uint8_t>(check >> (8 * k)));
+  for (int k = 0; k < 4; ++k) body.put(static_cast<std::uint8_t>(check >> (8 * k)));
 
   std::string text(Magic);
   text += kind;
-  text += std::to_string(Version);
+  text += static_cast<char>('0' + Version);
   text += '.';
   std::uint32_t bits = 0;
   int count = 0;
-  for (std::uint8_t b : stream) {
-    bits = (bits << 8) | b;
+  for (std::size_t at = start; at < body.size; ++at) {
+    bits = (bits << 8) | body.bytes[at];
     count += 8;
     while (count >= 6) {
       count -= 6;
