@@ -259,7 +259,7 @@
       if (dragged || first < 0 || e.type !== 'touchend') return;
       act(s => (cursorCell(s) === first ? [['Space']] : quietlyTo(s, first)));
     };
-    return { start, move, lift, steer };
+    return { start, move, lift };
   }
 
   const play = playControls('Back to the editor?');
