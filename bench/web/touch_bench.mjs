@@ -5,11 +5,10 @@
 // (this process's clock) to the first frame the page draws afterwards, and to the animation
 // frame that follows it (the next the browser can show). Prints figure lines as the other
 // benchmarks do.
-import { start, waitIn } from '../../tests/web/harness.mjs';
+import { start, waitIn, phone } from '../../tests/web/harness.mjs';
 
 const figure = (name, value, goal = '-') => console.log(`figure\t${name}\t${value}\t${goal}`);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
-const phone = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
 const rounds = Number(process.env.NIB_BENCH_TOUCH_ROUNDS || 12);
 
 // Wall-clock milliseconds with a fraction, comparable between this process and the page's.

@@ -5,19 +5,12 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "known_set.h"
 #include "level/level_file.h"
 #include "machine/runtime_error.h"
 
 namespace nib::fuzz {
 namespace {
-
-// A set whose every byte is known, so any change shows.
-LevelSet knownSet() {
-  LevelSet set;
-  auto* bytes = reinterpret_cast<std::uint8_t*>(&set);
-  for (std::size_t i = 0; i < sizeof set; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return set;
-}
 
 bool sameBytes(const void* a, const void* b, std::size_t n) {
   return std::memcmp(a, b, n) == 0;

@@ -6,18 +6,11 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "known_set.h"
 #include "level/level_link.h"
 
 namespace nib::fuzz {
 namespace {
-
-// A set whose every byte is known, so any change shows.
-LevelSet knownSet() {
-  LevelSet set;
-  auto* bytes = reinterpret_cast<std::uint8_t*>(&set);
-  for (std::size_t i = 0; i < sizeof set; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return set;
-}
 
 void readsBack(const std::string& link, LinkKind kind, const LevelSet& set) {
   FUZZ_CHECK(link.size() <= MaxLinkLength);

@@ -7,22 +7,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { start, waitIn, hexBytes } from './harness.mjs';
+import { start, waitIn, hexBytes, phone, box, centre, tapOn } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await start(); });
 after(async () => { await browser.stop(); });
 
-const phone = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
-const box = (page, selector) => page.$eval(selector, e => {
-  const r = e.getBoundingClientRect();
-  return { x: r.x, y: r.y, w: r.width, h: r.height };
-});
-const centre = b => ({ x: b.x + b.w / 2, y: b.y + b.h / 2 });
-async function tapOn(page, selector) {
-  const c = centre(await box(page, selector));
-  await page.touchscreen.tap(c.x, c.y);
-}
 const button = key => `#touch button[data-key="${key}"]${key === 'Tab' ? ':not([data-shift])' : ''}`;
 const ViewButton = '#touch button[data-key="Tab"][data-shift]';
 // The editor's state as the touch controls read it.

@@ -249,3 +249,16 @@ export function corridorDataSet() {
   fs.rmSync(path.join(dir, 'levels.txt'));
   return dir;
 }
+
+// Touch: a phone upright as the touch tests hold it, an element's box on the page, its centre, and
+// a tap there.
+export const phone = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+export const box = (page, selector) => page.$eval(selector, e => {
+  const r = e.getBoundingClientRect();
+  return { x: r.x, y: r.y, w: r.width, h: r.height };
+});
+export const centre = b => ({ x: b.x + b.w / 2, y: b.y + b.h / 2 });
+export async function tapOn(page, selector) {
+  const c = centre(await box(page, selector));
+  await page.touchscreen.tap(c.x, c.y);
+}
