@@ -3,7 +3,7 @@
 # Fetches the Debian source packages of AdPlug and libbinio into a build folder, once, for the
 # browser build to compile with em++. The system's apt sources are read, never changed: their
 # package lines become source lines in an apt configuration of the folder's own.
-#   tools/web/fetch-adplug.sh DIR      leaves DIR/adplug and DIR/libbinio
+#   tools/fetch-sources.sh DIR      leaves DIR/adplug and DIR/libbinio
 set -euo pipefail
 
 dir=$(realpath -m "$1")
