@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Fetches the Debian source packages of AdPlug and libbinio into a build folder, once, for the
-# browser build to compile with em++. The system's apt sources are read, never changed: their
+# Fetches Debian source packages into a build folder, once, for the browser and Windows builds
+# to compile with their own compilers. The system's apt sources are read, never changed: their
 # package lines become source lines in an apt configuration of the folder's own.
-#   tools/fetch-sources.sh DIR      leaves DIR/adplug and DIR/libbinio
+#   tools/fetch-sources.sh DIR PACKAGE...   leaves each unpacked as DIR/PACKAGE
 set -euo pipefail
 
 dir=$(realpath -m "$1")
-[[ -f "$dir/adplug/src/hsc.cpp" && -f "$dir/libbinio/src/binio.h.in" ]] && exit 0
+shift
+# A package's folder appears only whole (moved into place last), so one there is fetched.
+wanted=()
+for pkg in "$@"; do
+  [[ -d "$dir/$pkg" ]] || wanted+=("$pkg")
+done
+[[ ${#wanted[@]} -eq 0 ]] && exit 0
 
 apt_dir="$dir/apt"
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
@@ -34,7 +40,7 @@ fi
 work="$dir/fetch"
 rm -rf "$work"
 mkdir -p "$work"
-for pkg in adplug libbinio; do
+for pkg in "${wanted[@]}"; do
   if ! (cd "$work" && apt-get "${opts[@]}" source "$pkg") >>"$log" 2>&1; then
     cat "$log" >&2
     echo "apt-get source $pkg failed" >&2

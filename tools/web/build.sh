@@ -10,7 +10,7 @@ jobs=${3:-$(nproc)}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # The node on PATH may not be Debian's; emcc's JavaScript tools need Debian's modules.
 export NODE_PATH=/usr/share/nodejs
-bash "$root/tools/fetch-sources.sh" "$web/third_party"
+bash "$root/tools/fetch-sources.sh" "$web/third_party" adplug libbinio
 if [[ ! -f "$web/CMakeCache.txt" ]]; then
   out=$(emcmake cmake -S "$root/web" -B "$web" -DNIB_NATIVE_BUILD="$native" \
         -DNIB_THIRD_PARTY="$web/third_party" 2>&1) || { echo "$out" >&2; exit 1; }
