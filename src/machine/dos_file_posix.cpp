@@ -22,45 +22,20 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/dos_file_shared.h"
 #include "machine/runtime_error.h"
 
 namespace nib {
 
 namespace {
 
-// Set by keepErrorPending, thrown by the next checked operation.
-std::optional<RuntimeError> pendingError;
-
-void raisePendingError() {
-  if (!pendingError) return;
-  const RuntimeError error = *pendingError;
-  pendingError.reset();
-  throw error;
-}
-
-// A test's fault, and the calls that change a file since it was armed.
-FileFault armedFault;
-int fileCalls[static_cast<int>(FileCall::Remove) + 1];
-
-// Every call that changes a file goes through one of these, so that a test can fail or stop at
-// any one of them.
-bool faultHere(FileCall call) {
-  const int nth = ++fileCalls[static_cast<int>(call)];
-  const int any = ++fileCalls[static_cast<int>(FileCall::Any)];
-  if (armedFault.nth == 0) return false;
-  if ((armedFault.call == FileCall::Any ? any
-       : armedFault.call == call        ? nth
-                                        : 0) != armedFault.nth) {
-    return false;
-  }
-  if (armedFault.error == 0) ::kill(::getpid(), SIGKILL);
-  errno = armedFault.error;
-  return true;
-}
+using file_system::fail;
+using file_system::faultHere;
+using file_system::raisePendingError;
 
 ssize_t doPwrite(int fd, const void* in, std::size_t n, std::uint64_t at) {
   if (faultHere(FileCall::Write)) return -1;
-  if (armedFault.writeLimit != 0) n = std::min(n, armedFault.writeLimit);
+  if (const std::size_t limit = file_system::faultWriteLimit(); limit != 0) n = std::min(n, limit);
   return ::pwrite(fd, in, n, static_cast<off_t>(at));
 }
 
@@ -78,10 +53,6 @@ int doRename(const std::string& from, const std::string& to) {
 
 int doUnlink(const std::string& name) {
   return faultHere(FileCall::Remove) ? -1 : ::unlink(name.c_str());
-}
-
-[[noreturn]] void fail(int code, const char* operation, const std::string& file) {
-  throw RuntimeError(code, operation, file, std::strerror(code));
 }
 
 constexpr const char* NotRegularReason = "not a regular file";
@@ -722,29 +693,17 @@ void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> b
   replaceFile(name, whole, true);
 }
 
-void keepErrorPending(const RuntimeError& error) {
-  if (!pendingError) pendingError = error;  // the first failure is the one reported
-}
-
-void resetPendingError() {
-  pendingError.reset();
-}
-
 void ignoreFileSizeSignal() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-void armFileFault(const FileFault& fault) {
-  armedFault = fault;
-  std::fill(std::begin(fileCalls), std::end(fileCalls), 0);
+namespace file_system {
+
+void stopProcessNow() {
+  ::kill(::getpid(), SIGKILL);
+  std::abort();  // never reached: the kill cannot be caught
 }
 
-int fileCallCount(FileCall call) {
-  return fileCalls[static_cast<int>(call)];
-}
-
-void resetFileFaults() {
-  armFileFault({});
-}
+}  // namespace file_system
 
 }  // namespace nib
