@@ -4,6 +4,7 @@
 #   setup-deps.sh play      building and playing (make play, make edit, make install)
 #   setup-deps.sh package   the same and the Debian package tools (make package)
 #   setup-deps.sh web       the same as play and emscripten and node (make web, make web-dist)
+#   setup-deps.sh windows   the same as play and mingw-w64, Wine and NSIS (make windows)
 #   setup-deps.sh test      everything the tests, the sanitizers and the validators need too
 # As root it calls apt-get directly, otherwise through sudo when there is one; failing both it
 # prints the one command to run and stops.
@@ -27,13 +28,17 @@ test=(
 )
 # The web page: emscripten builds it, node serves it (and runs its tests, in Chromium).
 web=(emscripten nodejs)
+# The Windows programs: mingw-w64's compiler with POSIX threads (std::thread), Wine to run them,
+# NSIS for their installer; dpkg-dev unpacks the source packages of SDL2, AdPlug and libbinio.
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 nsis dpkg-dev)
 case "${1:-test}" in
   play) packages=("${play[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
   web) packages=("${play[@]}" "${web[@]}") ;;
-  test) packages=("${play[@]}" "${package[@]}" "${web[@]}" "${test[@]}") ;;
+  windows) packages=("${play[@]}" "${windows[@]}") ;;
+  test) packages=("${play[@]}" "${package[@]}" "${web[@]}" "${windows[@]}" "${test[@]}") ;;
   *)
-    echo "usage: setup-deps.sh [play|package|web|test]" >&2
+    echo "usage: setup-deps.sh [play|package|web|windows|test]" >&2
     exit 2
     ;;
 esac
