@@ -33,7 +33,8 @@ class BlockProvider final : public CFileProvider {
  public:
   BlockProvider(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   binistream* open(std::string) const override {
-    return new binisstream(const_cast<std::uint8_t*>(data_), size_);
+    // A module is a few kilobytes: it fits the long that libbinio counts in, on Windows too.
+    return new binisstream(const_cast<std::uint8_t*>(data_), static_cast<unsigned long>(size_));
   }
   void close(binistream* f) const override { delete f; }
 
