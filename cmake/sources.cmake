@@ -15,6 +15,7 @@ function(nib_core_sources out root)
     list(APPEND globs ${root}/src/host/${backend}/*.cpp)
   endforeach()
   file(GLOB files CONFIGURE_DEPENDS ${globs})
+  nib_keep_this_system(files)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
@@ -24,4 +25,17 @@ function(nib_program_sources out root program)
   file(GLOB files CONFIGURE_DEPENDS ${root}/src/${program}/*.cpp)
   list(FILTER files EXCLUDE REGEX "/main\\.cpp$")
   set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# A module whose Windows form differs keeps it in `<module>_windows.cpp` beside
+# `<module>_posix.cpp` (the page's build counts as POSIX); only the form for the system being
+# built is kept in the list `var`. The X11 modules of the window are POSIX too.
+function(nib_keep_this_system var)
+  set(files ${${var}})
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "(_posix\\.cpp|/x11_[^/]*\\.cpp)$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${var} ${files} PARENT_SCOPE)
 endfunction()
