@@ -40,13 +40,17 @@ declare -A fileMayInclude=(
   [src/game/main.cpp]="host/sdl host/cli"
   [src/editor/main.cpp]="host/sdl host/cli"
 )
-# Device and music libraries, by the first part of the header's name, and where they may be used.
+# Device and music libraries, by the first part of the header's name, and where they may be used
+# (the start of a path, where * stands for any characters). Windows' own headers belong to the
+# Windows forms of modules (dos_file_windows.cpp), which CMake builds for Windows alone.
 declare -A libraryOnlyIn=(
   [SDL]="src/host/sdl/"
   [X11]="src/host/sdl/"
   [emscripten]="src/host/browser/"
   [adplug]="src/host/hsc_player.cpp"
   [binstr.h]="src/host/hsc_player.cpp"
+  [windows.h]="*_windows.cpp"
+  [io.h]="*_windows.cpp"
 )
 
 # The table as Markdown, the rows sorted: each folder, and each file with more than its folder.
@@ -135,7 +139,8 @@ while IFS= read -r file; do
       name=${BASH_REMATCH[1]%%/*}
       for library in "${!libraryOnlyIn[@]}"; do
         [[ $name == "$library"* ]] || continue
-        [[ $file == "${libraryOnlyIn[$library]}"* ]] && continue
+        # shellcheck disable=SC2053  # the table's entries are patterns
+        [[ $file == ${libraryOnlyIn[$library]}* ]] && continue
         fail "$file:$line" "$text: only ${libraryOnlyIn[$library]} may use $library"
       done
     fi
