@@ -2,37 +2,13 @@
 // SDL audio device for the mix.
 #include "host/sdl/sdl_audio.h"
 
-#include <dlfcn.h>
-
 #include "host/sdl/window_shared.h"
+#include "host/sdl/window_system.h"
 
 namespace nib {
 
-namespace {
-
-void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-// On a machine without a sound card alsa-lib prints a screenful of its own configuration
-// errors while SDL probes it; the game goes on silent either way, so they only alarm a player.
-// alsa-lib is looked up at run time, as SDL does, so that the programs do not need it.
-void quietAlsaLibrary() {
-  static const bool done = [] {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (alsa == nullptr) return false;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    auto* set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (set != nullptr) set(&ignoreAlsaMessage);
-    // Kept loaded: the handler must outlive every use SDL makes of the library.
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace
-
 bool SdlAudio::open(AudioMixer& mixer, std::uint64_t base) {
-  quietAlsaLibrary();
+  quietAudioLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = AudioMixer::OutputRate;

@@ -4,9 +4,7 @@
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <chrono>
-#include <ctime>
 
 namespace nib {
 
@@ -17,16 +15,9 @@ void wakeWindowThread(WindowShared& shared) {
   SDL_PushEvent(&ev);
 }
 
-// One absolute sleep to the deadline, with the thread's timer slack at its least (set where the
-// thread starts). The kernel wakes it some tens of microseconds late; the machine's waits are due
-// from where the last one was due, so that lateness never adds up and is not worth a spin.
 void SdlBackend::sleepUntil(std::uint64_t time) {
   const std::uint64_t at = shared_.base + time;
-  const timespec ts{static_cast<time_t>(at / 1000000), static_cast<long>(at % 1000000 * 1000)};
-  int result;
-  do {
-    result = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-  } while (result == EINTR);
+  sleep_.until(at);
   observer_.onSleepWoke(at, monotonicMicros());
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/frame_render.h"
+#include "host/sdl/host_clock.h"
 #include "host/sdl/window_observer.h"
 #include "host/sdl/window_shared.h"
 #include "machine/backend.h"
@@ -37,6 +38,7 @@ class SdlBackend final : public Backend {
   WindowObserver& observer_;
   ShownSnapshot published_;
   ShownFrame capture_;
+  PreciseSleep sleep_;
 };
 
 // Wakes the window thread's event wait with an SDL event (when it draws the frames itself).

@@ -5,11 +5,7 @@
 #include "host/sdl/sdl_window.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <sys/prctl.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +20,7 @@
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/window_shared.h"
-#include "host/sdl/x11_errors.h"
+#include "host/sdl/window_system.h"
 #include "host/sdl/x11_full_screen.h"
 #include "host/text_dump.h"
 #include "machine/runner.h"
@@ -68,27 +64,6 @@ std::string unseenVideoDriver() {
     return "no display (DISPLAY is not set)";
   return std::string("no display could be opened (DISPLAY=") + (x11 ? x11 : "") +
          (wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string()) + ")";
-}
-
-void ignoreWaylandMessage(const char*, va_list) {}
-
-// SDL tries Wayland before the other drivers, and where no Wayland socket can be found (no
-// WAYLAND_DISPLAY path and no XDG_RUNTIME_DIR, as over ssh or on a machine without a desktop)
-// libwayland prints its own complaint before SDL goes on to the next driver or to the error the
-// program reports. Only then is its logging turned off; where Wayland may work it is left alone.
-// The library is looked up at run time, as SDL does, so that the programs do not need it.
-void quietUnreachableWayland() {
-  const auto absolute = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/';
-  };
-  if (absolute("XDG_RUNTIME_DIR") || absolute("WAYLAND_DISPLAY")) return;
-  static void* const wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (wayland == nullptr) return;
-  using SetHandler = void (*)(void (*)(const char*, va_list));
-  // Kept loaded: the handler must outlive every use SDL makes of the library.
-  if (auto* set = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client")))
-    set(&ignoreWaylandMessage);
 }
 
 class Window {
@@ -235,16 +210,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
                 ProgramOutcome* result) {
   WindowObserver unobserved;
   WindowObserver& watcher = observer ? *observer : unobserved;
-  // The render thread and the window thread both talk to the X server: Xlib must be made
-  // thread-safe before anything opens a display.
-  XInitThreads();
-  ignoreHarmlessXErrors();
-  // Without a graphics card, Mesa's software OpenGL would spread each frame over a pool of
-  // threads on every core, which costs more than it saves for so small a picture and delays the
-  // program thread's 1 ms ticks. Drawing on the render thread alone is plenty (a user's own
-  // setting wins).
-  setenv("LP_NUM_THREADS", "0", 0);
-  quietUnreachableWayland();
+  prepareWindowSystem();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
     return 1;
@@ -274,8 +240,7 @@ int runInWindow(const std::string& title, const std::function<int()>& program,
       return 1;
     }
     std::thread programThread([&] {
-      // The waits to each batch of ticks must not be stretched by the kernel's timer slack.
-      prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+      prepareProgramThread();
       SdlBackend backend(shared, watcher);
       outcome = runProgram(backend, program, endScreen, session);
       shared.done = true;

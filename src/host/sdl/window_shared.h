@@ -3,8 +3,6 @@
 // guards everything that is not atomic.
 #pragma once
 
-#include <time.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -13,25 +11,13 @@
 
 #include "host/audio_mixer.h"
 #include "host/frame_render.h"
+#include "host/sdl/host_clock.h"
 #include "machine/machine.h"
 
 namespace nib {
 
-inline std::uint64_t monotonicMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::uint64_t(ts.tv_sec) * 1000000 + std::uint64_t(ts.tv_nsec) / 1000;
-}
-
-// CPU time of the calling thread, microseconds: what a present cost, wait for the monitor aside.
-inline double threadCpuMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
 struct WindowShared {
-  std::uint64_t base = 0;  // CLOCK_MONOTONIC at start, microseconds: time 0 of the machine
+  std::uint64_t base = 0;  // monotonicMicros at start, microseconds: time 0 of the machine
   std::mutex mutex;
   std::condition_variable input;  // key bytes arrived, or quit
   // A frame was published, the window changed, or the render thread is ready or to stop.
