@@ -4,13 +4,12 @@
 // behaviour is meant to change; the tests replay what it wrote.
 // make_golden_runs --whole-game DATA_DIR FILE: records a game played through its ten levels and
 // prints how large the recording is.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,22 @@ fs::path freshCopy(const fs::path& data, const fs::path& scratch, const char* na
   return folder;
 }
 
+// A new folder of its own under the system's temporary folder; empty when none could be made.
+fs::path scratchFolder() {
+  std::random_device seed;
+  std::mt19937_64 pick(seed());
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) return {};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder = base / ("golden-" + std::to_string(pick() % 1000000000));
+    // create_directory makes the folder or says it was there: never two runs in one.
+    if (fs::create_directory(folder, error)) return folder;
+    if (error) return {};
+  }
+  return {};
+}
+
 }  // namespace
 
 // Level 1 is played until it is cleared, and the next one begun; the others for a while each.
@@ -41,16 +56,16 @@ constexpr std::int32_t FirstLevelTicks = 100000, LevelTicks = 30000;
 constexpr std::int32_t WholeGameLevelTicks = 450000;
 
 int wholeGame(const fs::path& data, const fs::path& file) {
-  char pattern[] = "/tmp/golden-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  fs::current_path(freshCopy(data, pattern, "game"));
+  const fs::path scratch = scratchFolder();
+  if (scratch.empty()) return 1;
+  fs::current_path(freshCopy(data, scratch, "game"));
   nib::golden::recordWholeGame(file.string(), WholeGameLevelTicks);
   const nib::Session session = nib::readSession(file.string());
   const double minutes = static_cast<double>(session.events.back().time) / 60e6;
   std::cout << "figure\ta whole ten-level game recorded\t" << fs::file_size(file) << " bytes, "
             << static_cast<int>(minutes + 0.5) << " minutes of play\tunder 65,536 bytes\n";
-  fs::current_path("/");
-  fs::remove_all(pattern);
+  fs::current_path(scratch.root_path());
+  fs::remove_all(scratch);
   return 0;
 }
 
@@ -63,9 +78,8 @@ int main(int argc, char** argv) {
     return 64;
   }
   const fs::path data = fs::absolute(argv[1]), out = fs::absolute(argv[2]);
-  char pattern[] = "/tmp/golden-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const fs::path scratch = pattern;
+  const fs::path scratch = scratchFolder();
+  if (scratch.empty()) return 1;
   try {
     fs::create_directories(out);
     std::vector<std::string> runs;
@@ -107,7 +121,7 @@ int main(int argc, char** argv) {
     fs::remove_all(scratch);
     return 1;
   }
-  fs::current_path("/");
+  fs::current_path(scratch.root_path());
   fs::remove_all(scratch);
   return 0;
 }
