@@ -8,6 +8,7 @@
 #   make package   build the Debian package into build-package/package
 #   make web       build the web page and serve it on a loopback address
 #   make web-dist  build the web page into a folder of static files (build-web/dist)
+#   make windows   cross-build the Windows programs into build-windows/bin (they run under Wine)
 # Playing, installing and packaging need only the player's set-up: no test tool is installed
 # and no test is built.
 
@@ -31,7 +32,7 @@ PACKAGE_BUILD := build-package
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build build-play play edit test bench fuzz clean install uninstall \
-        package web-build web web-dist
+        package web-build web web-dist windows
 
 # Which Debian packages a target needs: playing (and installing) needs only the compiler, the
 # libraries and the fonts, the web page emscripten and node besides; the tests need the rest.
@@ -39,6 +40,7 @@ SETUP := test
 play edit build-play install: SETUP := play
 package: SETUP := package
 web-build web web-dist: SETUP := web
+windows: SETUP := windows
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror and the tests off, so that a newer compiler's new warnings
@@ -46,7 +48,7 @@ web-build web web-dist: SETUP := web
 # choice, so that alternating make play and make test rebuilds nothing; make test, make build
 # and the rest set both on.
 CONFIG := -DNIB_WERROR=ON -DNIB_TESTS=ON
-play edit build-play web-build web web-dist: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
+play edit build-play web-build web web-dist windows: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
 
 all: build
 
@@ -107,6 +109,14 @@ web: web-build
 web-dist: web-build
 	@rm -rf $(WEB_BUILD)/dist && cp -r $(WEB_BUILD)/page $(WEB_BUILD)/dist
 	@echo "The page's static files: $(WEB_BUILD)/dist. Serve the folder over HTTP (python3 -m http.server -d $(WEB_BUILD)/dist, or any web server) and open nibblot.html or leveledit.html there: opened from disk, a browser will not load it."
+
+# The Windows programs are cross-built by mingw-w64 into a folder of their own, statically linked
+# (SDL2, AdPlug and libbinio built from Debian's sources), on the native build's data set and font.
+WINDOWS_BUILD ?= $(BUILD)-windows
+windows: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font
+	@bash tools/windows/build.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
+	@echo "The Windows programs: $(WINDOWS_BUILD)/bin (nibblotgame.exe, leveledit.exe), with the data set in $(BUILD)/data"
 
 clean:
 	rm -rf build build-*
