@@ -32,6 +32,11 @@ using file_system::raisePendingError;
 
 constexpr const char* NotRegularReason = "not a regular file";
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A reader waits for a save in place a few seconds at most, then reads as it finds the file; a
+// save waits as long for a reader to let go of the file it replaces.
+constexpr auto LockWaitLimit = std::chrono::seconds(3);
+// FileRenameInfoEx, which mingw-w64's headers hide behind a wrong version test.
+constexpr auto RenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 // The program's names are UTF-8, as on Linux; Windows takes UTF-16.
 std::wstring wide(const std::string& name) {
@@ -87,6 +92,12 @@ int lastErrno() {
   return errnoOf(GetLastError());
 }
 
+void closeQuietly(HANDLE h) {
+  const int saved = errno;
+  CloseHandle(h);
+  errno = saved;
+}
+
 // Every call that changes a file passes the tests' faults first, as on POSIX.
 bool doWrite(HANDLE h, const std::uint8_t* in, std::size_t n, std::uint64_t at, DWORD& put) {
   if (faultHere(FileCall::Write)) return false;
@@ -116,13 +127,52 @@ bool doSync(HANDLE h) {
   return false;
 }
 
-bool doRename(const std::wstring& from, const std::wstring& to) {
-  if (faultHere(FileCall::Rename)) return false;
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+// Moves the temporary `h` (open with DELETE access) over `to` in one step, as rename does on
+// POSIX: with POSIX semantics (Windows 10 1607 and later, on NTFS) even over a file a reader
+// holds open. Where they are not to be had (Wine), the temporary is closed and moved by its
+// name, which Windows refuses while another handle has the file open. `h` is closed either way.
+bool doRename(HANDLE h, const std::wstring& from, const std::wstring& to) {
+  if (faultHere(FileCall::Rename)) {
+    closeQuietly(h);
+    return false;
   }
-  errno = lastErrno();
-  return false;
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n = GetFullPathNameW(to.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(to.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (n > 0 && n < full.size()) {
+    full.resize(n);
+    std::vector<std::uint8_t> room(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(room.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::copy(full.begin(), full.end(), info->FileName);
+    if (SetFileInformationByHandle(h, RenameInfoEx, info, static_cast<DWORD>(room.size()))) {
+      CloseHandle(h);  // moved: a failed close loses nothing
+      return true;
+    }
+  }
+  if (!CloseHandle(h)) {
+    errno = lastErrno();
+    return false;
+  }
+  // A reader holds the file a moment: waited for, as a reader waits for a save in place.
+  const auto until = std::chrono::steady_clock::now() + LockWaitLimit;
+  for (;;) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        std::chrono::steady_clock::now() >= until) {
+      errno = errnoOf(error);
+      return false;
+    }
+    Sleep(1);
+  }
 }
 
 bool doRemove(const std::wstring& name) {
@@ -130,12 +180,6 @@ bool doRemove(const std::wstring& name) {
   if (DeleteFileW(name.c_str())) return true;
   errno = lastErrno();
   return false;
-}
-
-void closeQuietly(HANDLE h) {
-  const int saved = errno;
-  CloseHandle(h);
-  errno = saved;
 }
 
 // Only a file on a disk is kept: a folder fails with EISDIR, a device (CON, NUL, a serial port)
@@ -220,9 +264,6 @@ void unlockWhole(HANDLE h) {
   UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
 }
 
-// A reader waits for a save in place a few seconds at most, then reads as it finds the file.
-constexpr auto LockWaitLimit = std::chrono::seconds(3);
-
 bool lockSharedWithin(HANDLE h) {
   const auto until = std::chrono::steady_clock::now() + LockWaitLimit;
   for (;;) {
@@ -293,12 +334,13 @@ void removeStaleTemporaries(const std::string& target) {
   FindClose(search);
 }
 
-// A new temporary beside the target, opened without sharing. Collisions are only retried.
+// A new temporary beside the target, opened without sharing, and with the right to move it.
+// Collisions are only retried.
 HANDLE createTemporary(const std::string& target, std::string& tempName) {
   for (unsigned attempt = 0;; ++attempt) {
     tempName = temporaryName(target, attempt);
-    HANDLE h = CreateFileW(wide(tempName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide(tempName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
@@ -383,12 +425,10 @@ void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, b
   if (const int error = writeAll(h, bytes); error != 0) abandon(error, "write");
   // Data the disk could not take may only show up here.
   if (!doSync(h)) abandon(errno, "write");
-  // Windows moves no file that is open without sharing: closed first, and moved over the old
-  // one in one step.
-  const bool closed = CloseHandle(h) != 0;
+  // Held open to the move, so that no other save's clean-up takes it as stale.
+  const bool moved = doRename(h, temp, path);
   h = INVALID_HANDLE_VALUE;
-  if (!closed) abandon(lastErrno(), "write");
-  if (!doRename(temp, path)) abandon(errno, "rename");
+  if (!moved) abandon(errno, "rename");
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ for entry in level01.nibrun:nibblotgame window.nibrun:nibblotgame editor.nibrun:
   fi
   runs=$((runs + 1))
 done
-/usr/lib/wine/wineserver -k || true
+# Its server is left to end by itself, as it does a moment after its last program.
 if ((failures > 0 || runs == 0)); then
   echo "$failures of $runs golden runs replay otherwise under Wine"
   exit 1
