@@ -2,10 +2,9 @@
 // The text screen a program leaves behind, as UTF-8 lines for standard output.
 #include "host/text_dump.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "host/terminal.h"
 #include "machine/cp437.h"
 
 namespace nib {
@@ -83,7 +82,7 @@ std::string textScreenToUtf8(const std::uint8_t* cells, bool ansiColours) {
 
 void reportOutcome(const ProgramOutcome& outcome) {
   if (outcome.endedInText) {
-    const std::string dump = textScreenToUtf8(outcome.text.data(), isatty(STDOUT_FILENO) == 1);
+    const std::string dump = textScreenToUtf8(outcome.text.data(), prepareTerminalOutput());
     std::fwrite(dump.data(), 1, dump.size(), stdout);
     std::fflush(stdout);
   }
