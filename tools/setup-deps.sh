@@ -26,8 +26,9 @@ test=(
   clang libclang-rt-14-dev clang-format llvm
   chromium
 )
-# The web page: emscripten builds it, node serves it (and runs its tests, in Chromium).
-web=(emscripten nodejs)
+# The web page: emscripten builds it, node serves it (and runs its tests, in Chromium);
+# dpkg-dev unpacks the source packages of AdPlug and libbinio.
+web=(emscripten nodejs dpkg-dev)
 # The Windows programs: mingw-w64's compiler with POSIX threads (std::thread), Wine to run them,
 # NSIS for their installer; dpkg-dev unpacks the source packages of SDL2, AdPlug and libbinio.
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 nsis dpkg-dev)
