@@ -276,31 +276,13 @@ int createTemporary(const std::string& target, mode_t mode, std::string& tempNam
   }
 }
 
-// A save in place first keeps a synced copy of the old bytes beside the file, so that a save cut
-// off at any moment (a kill, a crash) is put back by the next save of the name or the next read
-// of it. The copy names the file it belongs to (device and inode) and the save's new bytes, and
-// carries a checksum, so that a damaged copy or another file's is never applied.
-struct KeptHeader {
-  char magic[8];
-  std::uint64_t device, inode, oldSize, newSize, newSum, sum;
-};
-constexpr char KeptMagic[8] = {'N', 'I', 'B', 'K', 'E', 'P', 'T', '1'};
+using file_system::checksum;
+using file_system::KeptHeader;
+using file_system::KeptMagic;
+using file_system::keptSum;
 
 std::string keptName(const std::string& target) {
   return folderOf(target) + "/." + leafOf(target) + ".kept";
-}
-
-std::uint64_t checksum(std::span<const std::uint8_t> bytes,
-                       std::uint64_t sum = 0xCBF29CE484222325) {
-  for (const std::uint8_t b : bytes) sum = (sum ^ b) * 0x100000001B3ull;
-  return sum;
-}
-
-// The header's own sum covers the header (its sum field zero) and the old bytes after it.
-std::uint64_t keptSum(KeptHeader header, std::span<const std::uint8_t> old) {
-  header.sum = 0;
-  return checksum(
-      old, checksum(std::span(reinterpret_cast<const std::uint8_t*>(&header), sizeof header)));
 }
 
 // 0 once the copy is on the disk under its name; otherwise the error, and no copy.

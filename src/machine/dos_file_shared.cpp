@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The file services' rules that are the same on every system: the error kept for the next checked
-// operation and the tests' faults. The files themselves are in dos_file_posix.cpp and
-// dos_file_windows.cpp.
+// operation, the tests' faults and the form of a kept copy. The files themselves are in
+// dos_file_posix.cpp and dos_file_windows.cpp.
 #include "machine/dos_file_shared.h"
 
 #include <algorithm>
@@ -54,6 +54,17 @@ std::size_t faultWriteLimit() {
 
 void fail(int code, const char* operation, const std::string& file) {
   throw RuntimeError(code, operation, file, std::strerror(code));
+}
+
+std::uint64_t checksum(std::span<const std::uint8_t> bytes, std::uint64_t sum) {
+  for (const std::uint8_t b : bytes) sum = (sum ^ b) * 0x100000001B3ull;
+  return sum;
+}
+
+std::uint64_t keptSum(KeptHeader header, std::span<const std::uint8_t> old) {
+  header.sum = 0;
+  return checksum(
+      old, checksum(std::span(reinterpret_cast<const std::uint8_t*>(&header), sizeof header)));
 }
 
 }  // namespace file_system

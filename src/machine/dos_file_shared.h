@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "machine/dos_file.h"
@@ -26,5 +28,21 @@ std::size_t faultWriteLimit();
 
 // Throws the system's error `code` for `operation` on `file`.
 [[noreturn]] void fail(int code, const char* operation, const std::string& file);
+
+// A save in place first keeps a synced copy of the old bytes beside the file, so that a save cut
+// off at any moment (a kill, a crash) is put back by the next save of the name or the next read
+// of it. The copy names the file it belongs to (device and inode, or on Windows the volume and
+// the file's index) and the save's new bytes, and carries a checksum, so that a damaged copy or
+// another file's is never applied.
+struct KeptHeader {
+  char magic[8];
+  std::uint64_t device, inode, oldSize, newSize, newSum, sum;
+};
+constexpr char KeptMagic[8] = {'N', 'I', 'B', 'K', 'E', 'P', 'T', '1'};
+
+std::uint64_t checksum(std::span<const std::uint8_t> bytes, std::uint64_t sum = 0xCBF29CE484222325);
+
+// The header's own sum covers the header (its sum field zero) and the old bytes after it.
+std::uint64_t keptSum(KeptHeader header, std::span<const std::uint8_t> old);
 
 }  // namespace nib::file_system
