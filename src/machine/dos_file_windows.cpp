@@ -2,7 +2,8 @@
 // File services over Win32 handles, with the outcomes of the POSIX form: only files on a disk
 // open, a save goes to a temporary beside the file, flushed, and replaces it in one move; a file
 // with several names is written in place under a lock, its old bytes put back when a write
-// fails; a read-only file is refused before anything is written. Every handle lets others read,
+// fails and, from a copy beside it, after a kill; a read-only file is refused before anything
+// is written. Every handle lets others read,
 // write and replace the file, so that a reader never stops a save.
 #include "machine/dos_file.h"
 
@@ -350,8 +351,106 @@ HANDLE createTemporary(const std::string& target, std::string& tempName) {
   }
 }
 
+using file_system::checksum;
+using file_system::KeptHeader;
+using file_system::KeptMagic;
+using file_system::keptSum;
+
+std::string keptName(const std::string& target) {
+  std::string name = target.substr(0, leafStart(target));
+  name += '.';
+  name.append(target, leafStart(target));
+  return name + ".kept";
+}
+
+// The file behind a handle: its volume and its index there, as POSIX has device and inode.
+bool fileIdOf(HANDLE h, std::uint64_t& volume, std::uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
+// 0 once the copy of the old bytes is on the disk under its name; otherwise the error, and no
+// copy.
+int keepOldBytes(const std::string& target, HANDLE file, std::span<const std::uint8_t> old,
+                 std::span<const std::uint8_t> bytes) {
+  KeptHeader header{};
+  std::memcpy(header.magic, KeptMagic, sizeof header.magic);
+  if (!fileIdOf(file, header.device, header.inode)) return lastErrno();
+  header.oldSize = old.size();
+  header.newSize = bytes.size();
+  header.newSum = checksum(bytes);
+  header.sum = keptSum(header, old);
+  std::vector<std::uint8_t> copy(sizeof header);
+  std::memcpy(copy.data(), &header, sizeof header);
+  copy.insert(copy.end(), old.begin(), old.end());
+  // Whatever is still at the copy's name once a copy there was applied is not this program's
+  // to replace.
+  const std::wstring kept = wide(keptName(target));
+  if (GetFileAttributesW(kept.c_str()) != INVALID_FILE_ATTRIBUTES) return EEXIST;
+  removeStaleTemporaries(target);
+  std::string tempName;
+  HANDLE h = createTemporary(target, tempName);
+  if (h == INVALID_HANDLE_VALUE) return errno;
+  int error = writeAll(h, copy);
+  if (error == 0 && !doSync(h)) error = errno;
+  if (error != 0) {
+    CloseHandle(h);
+  } else if (!doRename(h, wide(tempName), kept)) {
+    error = errno;
+  }
+  if (error != 0) DeleteFileW(wide(tempName).c_str());
+  return error;
+}
+
+// Puts back what a save in place cut off had overwritten, from its copy, and removes the copy;
+// a copy whose save went through is only removed. `file` is open for writing and under its
+// exclusive lock, so that a live save is never undone. 0, or the error that stopped it (the copy
+// then stays for the next try).
+int recoverCutOffSave(const std::string& target, HANDLE file) {
+  const std::wstring kept = wide(keptName(target));
+  HANDLE c = CreateFileW(kept.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (c == INVALID_HANDLE_VALUE) return 0;  // none, or not this user's to read
+  std::vector<std::uint8_t> copy;
+  const bool onDisk = GetFileType(c) == FILE_TYPE_DISK;
+  int error = onDisk ? readAll(c, copy) : 0;
+  CloseHandle(c);
+  if (error != 0) return error;
+  KeptHeader header;
+  if (!onDisk || copy.size() < sizeof header) return 0;
+  std::memcpy(&header, copy.data(), sizeof header);
+  // Not this program's copy: left alone.
+  if (std::memcmp(header.magic, KeptMagic, sizeof header.magic) != 0) return 0;
+  const auto old = std::span<const std::uint8_t>(copy).subspan(sizeof header);
+  std::uint64_t volume = 0, index = 0;
+  if (!fileIdOf(file, volume, index)) return lastErrno();
+  const bool sound = header.oldSize == old.size() && header.sum == keptSum(header, old);
+  if (sound && header.device == volume && header.inode == index) {
+    std::vector<std::uint8_t> now;
+    if ((error = readAll(file, now)) != 0) return error;
+    const bool saved = now.size() == header.newSize && checksum(now) == header.newSum;
+    if (!saved && !std::equal(now.begin(), now.end(), old.begin(), old.end())) {
+      if ((error = writeAll(file, old)) != 0) return error;
+      if (!doTruncate(file, old.size()) || !doSync(file)) return errno;
+    }
+  }
+  // Applied, or damaged, or another file's (the name now holds a file of its own).
+  if (!doRemove(kept) && errno != ENOENT) return errno;
+  return 0;
+}
+
+// What stops a copy of the old bytes without anything being wrong with the save itself.
+bool noRoomForCopy(int error) {
+  return error == ENOSPC || error == EFBIG || error == EACCES || error == EROFS ||
+         error == ENAMETOOLONG || error == EEXIST;
+}
+
 // A file with several names is one file: replacing one name would split it, so its bytes are
-// written in place, under the exclusive lock, and a write that fails puts the old bytes back.
+// written in place, under the exclusive lock. A write that fails puts the old bytes back, and a
+// copy of them beside the file puts them back after a kill, at the next save or read.
 void writeInPlace(const std::string& name, std::span<const std::uint8_t> bytes) {
   HANDLE h = openRegular(name, GENERIC_READ | GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) fail(errno, "open", name);
@@ -363,23 +462,56 @@ void writeInPlace(const std::string& name, std::span<const std::uint8_t> bytes) 
   if (!lockWhole(h, LOCKFILE_EXCLUSIVE_LOCK)) {
     // No locks on this file system: written unguarded, as any other program would.
   }
+  if (const int error = recoverCutOffSave(name, h); error != 0) abandon(error);
   std::vector<std::uint8_t> old;
   if (const int error = readAll(h, old); error != 0) {
     unlockWhole(h);
     CloseHandle(h);
     fail(error, "read", name);
   }
-  auto restoreAndAbandon = [&](int error) {
-    if (writeAll(h, old) == 0 && doTruncate(h, old.size()) && doSync(h)) {
-      // The old bytes are whole again.
+  // Where the folder has no room or no right for the copy, the save goes on without.
+  const int keptError = keepOldBytes(name, h, old, bytes);
+  if (keptError != 0 && !noRoomForCopy(keptError)) abandon(keptError);
+  const bool kept = keptError == 0;
+  auto dropCopy = [&] {
+    if (kept && doRemove(wide(keptName(name)))) {
+      // The next read would only have removed it.
     }
+  };
+  // Put back, the copy goes; not put back, it stays for the next read or save.
+  auto restoreAndAbandon = [&](int error) {
+    if (writeAll(h, old) == 0 && doTruncate(h, old.size()) && doSync(h)) dropCopy();
     abandon(error);
   };
   if (const int error = writeAll(h, bytes); error != 0) restoreAndAbandon(error);
   if (!doTruncate(h, bytes.size())) restoreAndAbandon(errno);
   if (!doSync(h)) restoreAndAbandon(errno);
+  dropCopy();
   unlockWhole(h);
   if (!CloseHandle(h)) fail(lastErrno(), "close", name);
+}
+
+// A save in place cut off left its copy: put back before a read, under the file's exclusive
+// lock. Without the right to write the file, or when the lock is not had in time, the file is
+// read as it is.
+void recoverBeforeReading(const std::string& name) {
+  const std::wstring kept = wide(keptName(name));
+  if (name.empty() || GetFileAttributesW(kept.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  HANDLE h = openRegular(name, GENERIC_READ | GENERIC_WRITE);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const auto until = std::chrono::steady_clock::now() + LockWaitLimit;
+  bool locked = false;
+  while (!(locked = lockWhole(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY)) &&
+         GetLastError() == ERROR_LOCK_VIOLATION && std::chrono::steady_clock::now() < until) {
+    Sleep(1);
+  }
+  if (locked) {
+    if (recoverCutOffSave(name, h) != 0) {
+      // Left for the next try; this read sees the file as it is.
+    }
+    unlockWhole(h);
+  }
+  CloseHandle(h);
 }
 
 // A missing file is made, unless `mustExist`: then that fails as a missing file's open does.
@@ -440,6 +572,7 @@ bool canOpenForReading(const std::string& name) {
 
 InputFile::InputFile(std::string name) : name_(std::move(name)) {
   raisePendingError();
+  recoverBeforeReading(name_);
   HANDLE h = openRegular(name_, GENERIC_READ);
   if (h == INVALID_HANDLE_VALUE) fail(errno, "open", name_);
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
@@ -499,6 +632,7 @@ void writeFileAtomically(const std::string& name, std::span<const std::uint8_t> 
 
 void overwriteFileStart(const std::string& name, std::span<const std::uint8_t> bytes) {
   raisePendingError();
+  recoverBeforeReading(name);
   // Opened for writing, so that a file this user may not write fails here, as on POSIX.
   HANDLE h = openRegular(name, GENERIC_READ | GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) fail(errno, "open", name);

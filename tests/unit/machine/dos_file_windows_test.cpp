@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,6 +177,72 @@ TEST_F(DosFileWindows, AFileOfSeveralNamesIsWrittenInPlaceAndAFailedWritePutsItB
     EXPECT_EQ(contents("link"), Old);
   }
   EXPECT_EQ(names(), (std::set<std::string>{"file", "link"}));
+}
+
+// The child of the test below: a save in place stopped at its NIB_CHILD_CALL-th call that
+// changes a file, as a kill would, eight bytes a write. Run only when the test starts it.
+TEST(DosFileWindowsChild, DISABLED_SavesInPlaceUntilStopped) {
+  const char* file = std::getenv("NIB_CHILD_FILE");
+  const char* call = std::getenv("NIB_CHILD_CALL");
+  if (file == nullptr || call == nullptr) GTEST_SKIP();
+  armFileFault({FileCall::Any, std::atoi(call), 0, 8});
+  writeFileAtomically(file, Bytes(20, 'n'));
+}
+
+// The exit code of this test program run as the child above, stopped at call `nth`.
+DWORD runChild(const std::string& file, int nth) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) +
+                      L"\" --gtest_also_run_disabled_tests "
+                      L"--gtest_filter=DosFileWindowsChild.DISABLED_SavesInPlaceUntilStopped";
+  SetEnvironmentVariableW(L"NIB_CHILD_FILE", fs::path(file).c_str());
+  SetEnvironmentVariableW(L"NIB_CHILD_CALL", std::to_wstring(nth).c_str());
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;  // none: the child's output is not the test's
+  PROCESS_INFORMATION child{};
+  DWORD code = 255;
+  if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                     &child)) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+  }
+  SetEnvironmentVariableW(L"NIB_CHILD_FILE", nullptr);
+  SetEnvironmentVariableW(L"NIB_CHILD_CALL", nullptr);
+  return code;
+}
+
+// Killed at each call in turn, the save leaves the old bytes or the new ones whole by the next
+// read of its name, under both names, and the next save of it leaves nothing beside the file.
+TEST_F(DosFileWindows, AnInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewBytesWhole) {
+  const Bytes newBytes(20, 'n');
+  int killed = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    ASSERT_LT(nth, 100) << "the save never went through";
+    put("file", Old);
+    std::filesystem::remove(folder_ / "link");
+    ASSERT_TRUE(CreateHardLinkW((folder_ / "link").c_str(), (folder_ / "file").c_str(), nullptr));
+    const DWORD code = runChild(path("link"), nth);
+    ASSERT_TRUE(code == 0 || code == 137) << code;
+    Bytes read;
+    {
+      InputFile in(path("link"));
+      read.resize(static_cast<std::size_t>(in.size()));
+      in.read(read.data(), read.size());
+    }
+    EXPECT_TRUE(read == Old || read == newBytes) << std::string(read.begin(), read.end());
+    EXPECT_EQ(contents("file"), read);
+    writeFileAtomically(path("link"), New);
+    EXPECT_EQ(contents("file"), New);
+    EXPECT_EQ(names(), (std::set<std::string>{"file", "link"}));
+    if (code == 0) break;
+    ++killed;
+  }
+  EXPECT_GT(killed, 5);
 }
 
 TEST_F(DosFileWindows, StaleTemporariesGoButNotTheUsersFilesOrALiveSavesOne) {
