@@ -19,3 +19,19 @@ set_tests_properties(windows_golden_replay windows_unit_tests PROPERTIES
                      RESOURCE_LOCK wine_prefix)
 set_tests_properties(windows_unit_tests PROPERTIES
                      ENVIRONMENT "WINEPREFIX=${NIB_WINDOWS_BUILD}/wine;WINEDEBUG=-all")
+
+# The Windows game in a window under Wine on Xvfb, driven as the native end-to-end tests drive
+# the native one (tests/e2e's X11 session); the run it records is replayed natively.
+add_executable(windows_window_tests windows/window_test.cpp e2e/x11_session.cpp)
+target_include_directories(windows_window_tests PRIVATE e2e)
+target_link_libraries(windows_window_tests PRIVATE X11::X11 GTest::gtest GTest::gtest_main)
+target_compile_definitions(windows_window_tests PRIVATE
+                           NIB_WINDOWS_GAME="${NIB_WINDOWS_BUILD}/bin/nibblotgame.exe"
+                           NIB_WINE_PREFIX="${NIB_WINDOWS_BUILD}/wine"
+                           NIB_NATIVE_GAME="$<TARGET_FILE:nibblotgame>"
+                           NIB_DATA_DIR="${NIB_DATA_DIR}"
+                           NIB_E2E_TSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/e2e/system-libraries.tsan.supp")
+add_dependencies(windows_window_tests nibblotgame dataset)
+add_test(NAME windows_window COMMAND windows_window_tests)
+set_tests_properties(windows_window PROPERTIES FIXTURES_REQUIRED windows_programs
+                                               LABELS windows TIMEOUT 300 RESOURCE_LOCK wine_prefix)
