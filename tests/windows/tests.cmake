@@ -10,6 +10,11 @@ set_tests_properties(windows_build PROPERTIES FIXTURES_SETUP windows_programs LA
 add_test(NAME windows_golden_replay
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/golden_replay.sh ${CMAKE_BINARY_DIR}
                  ${NIB_WINDOWS_BUILD} ${CMAKE_CURRENT_SOURCE_DIR}/golden)
+# What the programs import: Windows' own DLLs, nothing that would have to lie beside them.
+add_test(NAME windows_imports
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/imports.sh ${NIB_WINDOWS_BUILD})
+set_tests_properties(windows_imports PROPERTIES FIXTURES_REQUIRED windows_programs
+                                                LABELS windows)
 # The unit tests of the Windows forms (tests/unit/*/*_windows_test.cpp).
 add_test(NAME windows_unit_tests
          COMMAND /usr/lib/wine/wine64 ${NIB_WINDOWS_BUILD}/programs/tests/windows_unit_tests.exe)
