@@ -19,7 +19,7 @@ play=(
 package=(dpkg-dev file)
 test=(
   libxtst-dev libxext-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev googletest
   xvfb xdotool
   libgl1-mesa-dri
   desktop-file-utils appstream lintian groff-base
