@@ -9,6 +9,7 @@
 #   make web       build the web page and serve it on a loopback address
 #   make web-dist  build the web page into a folder of static files (build-web/dist)
 #   make windows   cross-build the Windows programs into build-windows/bin (they run under Wine)
+#   make windows-zip  the same with the data set in one zip (build-windows/nibblot2-windows.zip)
 # Playing, installing and packaging need only the player's set-up: no test tool is installed
 # and no test is built.
 
@@ -32,7 +33,7 @@ PACKAGE_BUILD := build-package
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build build-play play edit test bench fuzz clean install uninstall \
-        package web-build web web-dist windows
+        package web-build web web-dist windows windows-zip
 
 # Which Debian packages a target needs: playing (and installing) needs only the compiler, the
 # libraries and the fonts, the web page emscripten and node besides; the tests need the rest.
@@ -40,7 +41,7 @@ SETUP := test
 play edit build-play install: SETUP := play
 package: SETUP := package
 web-build web web-dist: SETUP := web
-windows: SETUP := windows
+windows windows-zip: SETUP := windows
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror and the tests off, so that a newer compiler's new warnings
@@ -48,7 +49,7 @@ windows: SETUP := windows
 # choice, so that alternating make play and make test rebuilds nothing; make test, make build
 # and the rest set both on.
 CONFIG := -DNIB_WERROR=ON -DNIB_TESTS=ON
-play edit build-play web-build web web-dist windows: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
+play edit build-play web-build web web-dist windows windows-zip: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
 
 all: build
 
@@ -117,6 +118,9 @@ windows: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target dataset vga_font
 	@bash tools/windows/build.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 	@echo "The Windows programs: $(WINDOWS_BUILD)/bin (nibblotgame.exe, leveledit.exe), with the data set in $(BUILD)/data"
+
+windows-zip: windows
+	@bash tools/windows/make-zip.sh $(BUILD) $(WINDOWS_BUILD)
 
 clean:
 	rm -rf build build-*

@@ -10,6 +10,12 @@ set_tests_properties(windows_build PROPERTIES FIXTURES_SETUP windows_programs LA
 add_test(NAME windows_golden_replay
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/golden_replay.sh ${CMAKE_BINARY_DIR}
                  ${NIB_WINDOWS_BUILD} ${CMAKE_CURRENT_SOURCE_DIR}/golden)
+# The zip for players: unpacked, it plays the golden runs under Wine and carries the licences.
+add_test(NAME windows_zip
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/zip_test.sh ${CMAKE_BINARY_DIR}
+                 ${NIB_WINDOWS_BUILD} ${CMAKE_CURRENT_SOURCE_DIR}/golden)
+set_tests_properties(windows_zip PROPERTIES FIXTURES_REQUIRED windows_programs LABELS windows
+                                            TIMEOUT 600 RESOURCE_LOCK wine_prefix)
 # What the programs import: Windows' own DLLs, nothing that would have to lie beside them.
 add_test(NAME windows_imports
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/imports.sh ${NIB_WINDOWS_BUILD})
