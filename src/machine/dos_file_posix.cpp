@@ -483,15 +483,27 @@ void recoverBeforeReading(const std::string& name) {
 
 }  // namespace
 
-bool canOpenForReading(const std::string& name) {
+// A bare name missing here is read from the installed data folder, if one was given.
+static int openForReading(const std::string& name) {
   int fd = openRegular(name, O_RDONLY);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  const char* folder = std::getenv(file_system::DataFolderVariable);
+  const std::string installed = file_system::installedDataPath(folder ? folder : "", name);
+  if (installed.empty()) return fd;
+  fd = openRegular(installed, O_RDONLY);
+  if (fd < 0) errno = ENOENT;  // the error is the name's own, missing here
+  return fd;
+}
+
+bool canOpenForReading(const std::string& name) {
+  int fd = openForReading(name);
   return fd >= 0 && ::close(fd) == 0;
 }
 
 InputFile::InputFile(std::string name) : name_(std::move(name)) {
   raisePendingError();
   recoverBeforeReading(name_);
-  fd_ = openRegular(name_, O_RDONLY);
+  fd_ = openForReading(name_);
   if (fd_ < 0) fail(errno, "open", name_);
   // Held to the close, so that a save in place by another program is seen whole or not at all.
   lockFileWithin(fd_, LOCK_SH);

@@ -52,6 +52,18 @@ std::size_t faultWriteLimit() {
   return armedFault.writeLimit;
 }
 
+std::string installedDataPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return {};
+  // A name with a folder, or a drive, in it names one file; only a bare one has a fallback.
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\:") != std::string::npos) {
+    return {};
+  }
+  std::string path = folder;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path + name;
+}
+
 void fail(int code, const char* operation, const std::string& file) {
   throw RuntimeError(code, operation, file, std::strerror(code));
 }

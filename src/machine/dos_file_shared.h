@@ -26,6 +26,12 @@ std::size_t faultWriteLimit();
 // Ends the process at once, as a kill would: nothing is flushed or unwound. Each system's own.
 [[noreturn]] void stopProcessNow();
 
+// Where a file that a read finds missing here is read from instead: the installed data folder
+// (NIBBLOT2_DATA, read by each system as its own) joined with `name`, when the folder is given
+// and `name` is bare (no folder in it); "" otherwise.
+constexpr const char* DataFolderVariable = "NIBBLOT2_DATA";
+std::string installedDataPath(const std::string& folder, const std::string& name);
+
 // Throws the system's error `code` for `operation` on `file`.
 [[noreturn]] void fail(int code, const char* operation, const std::string& file);
 

@@ -565,15 +565,47 @@ void replaceFile(const std::string& name, std::span<const std::uint8_t> bytes, b
 
 }  // namespace
 
-bool canOpenForReading(const std::string& name) {
+// The installed data folder the launcher gave, as UTF-8; "" for none.
+static std::string dataFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        GetEnvironmentVariableW(L"NIBBLOT2_DATA", folder.data(), static_cast<DWORD>(folder.size()));
+    if (n == 0) return {};
+    if (n < folder.size()) {
+      folder.resize(n);
+      break;
+    }
+    folder.resize(n);  // n counts the terminator when the value did not fit
+  }
+  const int n = WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+// A bare name missing here is read from the installed data folder, if one was given.
+static HANDLE openForReading(const std::string& name) {
   HANDLE h = openRegular(name, GENERIC_READ);
+  if (h != INVALID_HANDLE_VALUE || errno != ENOENT) return h;
+  const std::string installed = file_system::installedDataPath(dataFolder(), name);
+  if (installed.empty()) return h;
+  h = openRegular(installed, GENERIC_READ);
+  if (h == INVALID_HANDLE_VALUE) errno = ENOENT;  // the error is the name's own, missing here
+  return h;
+}
+
+bool canOpenForReading(const std::string& name) {
+  HANDLE h = openForReading(name);
   return h != INVALID_HANDLE_VALUE && CloseHandle(h);
 }
 
 InputFile::InputFile(std::string name) : name_(std::move(name)) {
   raisePendingError();
   recoverBeforeReading(name_);
-  HANDLE h = openRegular(name_, GENERIC_READ);
+  HANDLE h = openForReading(name_);
   if (h == INVALID_HANDLE_VALUE) fail(errno, "open", name_);
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd_ < 0) {

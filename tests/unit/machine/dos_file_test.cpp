@@ -1020,5 +1020,71 @@ TEST_F(DosFileTest, ASaveKilledPartWayLeavesAHiddenTemporaryThatTheNextSaveRemov
   EXPECT_EQ(entries(), expected);
 }
 
+// Installed under a system folder, the programs run in the player's folder and read what it
+// lacks from the installed data (NIBBLOT2_DATA): a bare name only, the player's own file first,
+// and every write still lands in the player's folder.
+class ReadFallbackTest : public InScratchDirTest {};
+
+TEST_F(ReadFallbackTest, ABareNameMissingHereIsReadFromTheInstalledData) {
+  const std::string installed = path("installed");
+  fs::create_directory(installed);
+  put(installed + "/SCREEN.CEL", {1, 1});
+  put(installed + "/NIBBLOT.VEL", {2, 2});
+  put(installed + "/folder", {3, 3});
+  put("NIBBLOT.VEL", {9});
+  fs::create_directory("folder");
+  struct Case {
+    const char* variable;  // nullptr: unset
+    std::string name;
+    Bytes read;  // empty: missing, with `code`
+    int code;
+  } cases[] = {
+      {"installed", "SCREEN.CEL", {1, 1}, 0},
+      {"installed/", "SCREEN.CEL", {1, 1}, 0},
+      {"installed", "NIBBLOT.VEL", {9}, 0},  // the player's own comes first
+      {"installed", "./SCREEN.CEL", {}, ENOENT},
+      {"installed", "folder", {}, EISDIR},  // something is here: no fallback
+      {"installed", "missing", {}, ENOENT},
+      {"", "SCREEN.CEL", {}, ENOENT},
+      {nullptr, "SCREEN.CEL", {}, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.variable ? c.variable : "(unset)") << " " << c.name);
+    std::optional<ScopedEnv> env;
+    if (c.variable != nullptr) {
+      env.emplace("NIBBLOT2_DATA", *c.variable ? path(c.variable) : "");
+    } else {
+      ::unsetenv("NIBBLOT2_DATA");
+    }
+    EXPECT_EQ(canOpenForReading(c.name), c.code == 0);
+    if (c.code == 0) {
+      InputFile file(c.name);
+      Bytes got(c.read.size());
+      file.read(got.data(), got.size());
+      EXPECT_EQ(got, c.read);
+      EXPECT_EQ(file.size(), c.read.size());
+    } else {
+      RuntimeError e = errorOf([&] { InputFile file(c.name); });
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(e.file, c.name);
+    }
+  }
+}
+
+TEST_F(ReadFallbackTest, WritesGoToThePlayersFolderAndLeaveTheInstalledDataAlone) {
+  const std::string installed = path("installed");
+  fs::create_directory(installed);
+  put(installed + "/SCREEN.CEL", {1, 1});
+  put(installed + "/dos.fnt", Bytes(64, 4));
+  ScopedEnv env("NIBBLOT2_DATA", installed);
+  writeFileAtomically("SCREEN.CEL", Bytes{7, 7, 7});
+  EXPECT_EQ(contents("SCREEN.CEL"), (Bytes{7, 7, 7}));
+  EXPECT_EQ(contents(installed + "/SCREEN.CEL"), (Bytes{1, 1}));
+  // The font is written over in place: one missing here is refused, not made from the installed.
+  EXPECT_EQ(errorOf([] { overwriteFileStart("dos.fnt", Bytes(16, 5)); }).code, ENOENT);
+  EXPECT_FALSE(fs::exists("dos.fnt"));
+  EXPECT_EQ(contents(installed + "/dos.fnt"), Bytes(64, 4));
+}
+
 }  // namespace
 }  // namespace nib

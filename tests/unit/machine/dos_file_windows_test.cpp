@@ -259,5 +259,45 @@ TEST_F(DosFileWindows, StaleTemporariesGoButNotTheUsersFilesOrALiveSavesOne) {
                                             ".file.tmp-live00"}));
 }
 
+// Installed under Program Files, the programs run in the player's folder and read what it lacks
+// from the installed data folder the launcher names (NIBBLOT2_DATA): a bare name only, the
+// player's own file first; a save lands in the player's folder.
+TEST_F(DosFileWindows, ABareNameMissingHereIsReadFromTheInstalledData) {
+  ASSERT_TRUE(fs::create_directory(folder_ / "installed"));
+  ASSERT_TRUE(fs::create_directory(folder_ / "player"));
+  put("installed\\SCREEN.CEL", Old);
+  put("installed\\NIBBLOT.VEL", Old);
+  put("player\\NIBBLOT.VEL", New);
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_ / "player");
+  struct Case {
+    bool variable;
+    std::string name;
+    const Bytes* read;  // nullptr: missing
+  };
+  for (const Case& c : {Case{true, "SCREEN.CEL", &Old}, Case{true, "NIBBLOT.VEL", &New},
+                        Case{true, ".\\SCREEN.CEL", nullptr}, Case{true, "missing", nullptr},
+                        Case{false, "SCREEN.CEL", nullptr}}) {
+    SCOPED_TRACE(c.name + (c.variable ? " with the folder" : " without"));
+    SetEnvironmentVariableW(L"NIBBLOT2_DATA",
+                            c.variable ? (folder_ / "installed").wstring().c_str() : nullptr);
+    EXPECT_EQ(canOpenForReading(c.name), c.read != nullptr);
+    if (c.read == nullptr) {
+      EXPECT_EQ(codeOf([&] { InputFile in(c.name); }), ENOENT);
+      continue;
+    }
+    InputFile in(c.name);
+    Bytes got(c.read->size());
+    in.read(got.data(), got.size());
+    EXPECT_EQ(got, *c.read);
+  }
+  SetEnvironmentVariableW(L"NIBBLOT2_DATA", (folder_ / "installed").wstring().c_str());
+  writeFileAtomically("SCREEN.CEL", New);
+  EXPECT_EQ(contents("player\\SCREEN.CEL"), New);
+  EXPECT_EQ(contents("installed\\SCREEN.CEL"), Old);
+  SetEnvironmentVariableW(L"NIBBLOT2_DATA", nullptr);
+  fs::current_path(before);
+}
+
 }  // namespace
 }  // namespace nib
