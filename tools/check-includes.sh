@@ -29,6 +29,7 @@ declare -A mayInclude=(
   [src/game]="machine screen sound level world game"
   [src/editor]="machine screen sound level world editor"
   [tools/vgafont]="machine"
+  [tools/windows]=""
   [tools/levels]="machine host/headless screen sound level world levels"
   [tools/dataset]="machine host/headless screen sound level world levels dataset"
   [tools/dataset/icons]="dataset"

@@ -7,7 +7,7 @@ cd "${1:?usage: check-spdx.sh ROOT}"
 # The build folders are the build's own output; .git is git's, node_modules npm's.
 mapfile -t files < <(find . \( -name .git -o -name node_modules -o -name 'build' -o -name 'build-*' \) -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.in' -o -name '*.cmake' \
-     -o -name '*.js' -o -name '*.mjs' -o -name '*.html' -o -name '*.css' \
+     -o -name '*.js' -o -name '*.mjs' -o -name '*.rc' -o -name '*.nsi' -o -name '*.html' -o -name '*.css' \
      -o -name CMakeLists.txt -o -path ./Makefile -o -path ./.ci/run \) -print | sed 's|^\./||' | sort)
 missing=0
 for f in "${files[@]}"; do
