@@ -10,6 +10,7 @@
 #   make web-dist  build the web page into a folder of static files (build-web/dist)
 #   make windows   cross-build the Windows programs into build-windows/bin (they run under Wine)
 #   make windows-zip  the same with the data set in one zip (build-windows/nibblot2-windows.zip)
+#   make windows-dist  the zip and the installer (build-windows/nibblot2-VERSION-setup.exe)
 # Playing, installing and packaging need only the player's set-up: no test tool is installed
 # and no test is built.
 
@@ -33,7 +34,7 @@ PACKAGE_BUILD := build-package
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup configure build build-play play edit test bench fuzz clean install uninstall \
-        package web-build web web-dist windows windows-zip
+        package web-build web web-dist windows windows-zip windows-dist
 
 # Which Debian packages a target needs: playing (and installing) needs only the compiler, the
 # libraries and the fonts, the web page emscripten and node besides; the tests need the rest.
@@ -41,7 +42,7 @@ SETUP := test
 play edit build-play install: SETUP := play
 package: SETUP := package
 web-build web web-dist: SETUP := web
-windows windows-zip: SETUP := windows
+windows windows-zip windows-dist: SETUP := windows
 
 # Warnings stop a developer's build and CI's, not a player's: a make play or make edit that sets
 # up a new build folder turns -Werror and the tests off, so that a newer compiler's new warnings
@@ -49,7 +50,7 @@ windows windows-zip: SETUP := windows
 # choice, so that alternating make play and make test rebuilds nothing; make test, make build
 # and the rest set both on.
 CONFIG := -DNIB_WERROR=ON -DNIB_TESTS=ON
-play edit build-play web-build web web-dist windows windows-zip: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
+play edit build-play web-build web web-dist windows windows-zip windows-dist: CONFIG := $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DNIB_WERROR=OFF -DNIB_TESTS=OFF)
 
 all: build
 
@@ -121,6 +122,10 @@ windows: configure
 
 windows-zip: windows
 	@bash tools/windows/make-zip.sh $(BUILD) $(WINDOWS_BUILD)
+
+windows-dist: windows
+	@bash tools/windows/make-installer.sh $(BUILD) $(WINDOWS_BUILD)
+	@echo "The portable zip: $(WINDOWS_BUILD)/nibblot2-windows.zip"
 
 clean:
 	rm -rf build build-*

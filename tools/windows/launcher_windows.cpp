@@ -171,7 +171,13 @@ std::wstring argumentsGiven() {
 
 int main() {
   const std::wstring here = ownFolder();
-  const std::wstring data = here + L"\\data";
+  // Installed, the data set is in data\ beside the launcher; unpacked from the zip, it lies
+  // beside the launcher itself.
+  std::wstring data = here + L"\\data";
+  if (!isFolder(data) &&
+      GetFileAttributesW((here + L"\\NIBBLOT.VEL").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    data = here;
+  }
   const std::wstring program = here + L"\\" + NIB_PROGRAM;
   if (!isFolder(data)) fail(L"the installed data set is missing: " + data);
   if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
