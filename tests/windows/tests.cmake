@@ -46,3 +46,12 @@ add_dependencies(windows_window_tests nibblotgame dataset)
 add_test(NAME windows_window COMMAND windows_window_tests)
 set_tests_properties(windows_window PROPERTIES FIXTURES_REQUIRED windows_programs
                                                LABELS windows TIMEOUT 300 RESOURCE_LOCK wine_prefix)
+
+# The installer (make windows-dist): installed silently under Wine, its launcher plays in the
+# player's folder on the installed data, its uninstaller keeps that folder; built twice alike.
+add_test(NAME windows_installer
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer_test.sh ${CMAKE_BINARY_DIR}
+                 ${NIB_WINDOWS_BUILD} ${CMAKE_CURRENT_SOURCE_DIR}/golden)
+set_tests_properties(windows_installer PROPERTIES FIXTURES_REQUIRED windows_programs
+                                                  LABELS windows TIMEOUT 600
+                                                  RESOURCE_LOCK wine_prefix)
