@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The Windows zip holds what playing needs: unpacked into a new folder, its game replays the
 # first golden run there under Wine to the figures expected.txt holds, and its editor the
-# editor's run; the licences are there.
+# editor's run, and so does its launcher nibblot2.exe; the licences are there.
 #   zip_test.sh NATIVE_BUILD BUILD_WINDOWS GOLDEN_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,7 +19,9 @@ failures=0
 for licence in Nibblot2-LICENSE SDL2-LICENSE AdPlug-COPYING libbinio-COPYING; do
   [[ -s $folder/licences/$licence.txt ]] || { echo "no $licence.txt"; failures=$((failures + 1)); }
 done
-for entry in level01.nibrun:nibblotgame editor.nibrun:leveledit; do
+# The zip's launcher plays in the player's folder on the data set beside it.
+rm -rf "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/nibblot2"
+for entry in level01.nibrun:nibblotgame editor.nibrun:leveledit level01.nibrun:nibblot2; do
   name=${entry%%:*}
   program=${entry#*:}
   code=0
