@@ -6,7 +6,7 @@
 # the programs write copied there and the rest read from the install; the player's edit of the
 # level file outlives the next start; the uninstaller leaves none of the installed files and
 # keeps the player's folder. A second build of the installer from another folder is the same
-# to the byte.
+# to the byte, and the programs carry no link time.
 #   installer_test.sh NATIVE_BUILD BUILD_WINDOWS GOLDEN_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -45,6 +45,13 @@ ln -s "$windows/third_party" "$scratch/second/third_party"
 bash "$root/tools/windows/make-installer.sh" "$native" "$scratch/second" >/dev/null
 cmp -s "$setup" "$scratch/second/${setup##*/}" ||
   fault "two builds of the installer from two folders differ"
+
+# Nor do the programs carry the time they were linked, which a build in another folder would
+# change.
+for exe in "$windows"/bin/*.exe; do
+  stamp=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^Time\/Date[[:space:]]*//p')
+  [[ $stamp == *" 1970" ]] || fault "${exe##*/} carries the time it was linked: $stamp"
+done
 
 programs="$WINEPREFIX/drive_c/Program Files/Nibblot 2"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Nibblot 2"
