@@ -4,13 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,13 +20,20 @@ namespace nib {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A new, empty folder in the temporary one, named stem.<random>: made by create_directory, which
+// fails on a name taken, so that tests run at once never share one (mkdtemp is POSIX only).
+inline std::filesystem::path freshTempDir(const std::string& stem) {
+  std::random_device random;
+  for (;;) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (stem + "." + std::to_string(random()));
+    if (std::filesystem::create_directory(dir)) return dir;
+  }
+}
+
 class ScratchDirTest : public ProgramStateTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nibblot-test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
+  void SetUp() override { dir = freshTempDir("nibblot-test"); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::string path(const std::string& leaf) const { return (dir / leaf).string(); }
@@ -44,7 +51,7 @@ class ScratchDirTest : public ProgramStateTest {
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      names.push_back(e.path().filename());
+      names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "editor/editor_text.h"
 #include "level/maze.h"
 #include "machine_fixture.h"
+#include "scratch_dir.h"
 #include "sound/sound_effects.h"
 #include "world/distance_map.h"
 #include "world/level.h"
@@ -180,10 +180,7 @@ class EditorTest : public MachineTest {
 class EditorFileTest : public EditorTest {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "nibblot-editor.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    dir = freshTempDir("nibblot-editor");
     previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }

@@ -2,8 +2,6 @@
 // The whole game on the headless machine: start-up screen, the level sequence with its screens,
 // being caught, Esc, the pause, the closing band, and a failed start.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +22,7 @@
 #include "machine/heap_model.h"
 #include "machine/runner.h"
 #include "machine_fixture.h"
+#include "posix_only.h"
 #include "screen/font.h"
 #include "screen/keyboard.h"
 #include "screen/timing.h"
@@ -437,6 +436,7 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
     std::function<void()> prepare;
     int exitCode;
     std::string error;
+    bool needsPosix = false;
   };
   const Row rows[] = {
       {"missing", [] { fs::remove("NIBBLOT.VEL"); }, 2,
@@ -444,9 +444,9 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
       {"a FIFO",
        [] {
          fs::remove("NIBBLOT.VEL");
-         ASSERT_EQ(::mkfifo("NIBBLOT.VEL", 0644), 0);
+         ASSERT_TRUE(makeFifo("NIBBLOT.VEL"));
        },
-       2, "Runtime error 2: open NIBBLOT.VEL: No such file or directory"},
+       2, "Runtime error 2: open NIBBLOT.VEL: No such file or directory", true},
       {"a folder",
        [] {
          fs::remove("NIBBLOT.VEL");
@@ -467,6 +467,7 @@ TEST_F(GameProgramTest, AMissingOrWrongLevelFileStopsTheStartWithItsName) {
   };
   const Bytes good = contents("NIBBLOT.VEL");
   for (const Row& r : rows) {
+    if (skipPosixRow(r.needsPosix, r.what)) continue;
     SCOPED_TRACE(r.what);
     startAfreshWith("NIBBLOT.VEL", good);
     r.prepare();
@@ -525,6 +526,7 @@ TEST_F(GameProgramTest, TheStartPictureMustBeAFileAndMayBeWiderThanTheScreen) {
     const char* what;
     std::function<void()> prepare;
     std::string error;  // empty: the game plays
+    bool needsPosix = false;
   };
   const Row rows[] = {
       {"missing", [] { fs::remove("SCREEN.CEL"); },
@@ -532,9 +534,9 @@ TEST_F(GameProgramTest, TheStartPictureMustBeAFileAndMayBeWiderThanTheScreen) {
       {"a FIFO, which would wait for a writer for ever",
        [] {
          fs::remove("SCREEN.CEL");
-         ASSERT_EQ(::mkfifo("SCREEN.CEL", 0644), 0);
+         ASSERT_TRUE(makeFifo("SCREEN.CEL"));
        },
-       "Runtime error 2: open SCREEN.CEL: No such file or directory"},
+       "Runtime error 2: open SCREEN.CEL: No such file or directory", true},
       {"200 bytes past the pixels: one column more",
        [] {
          Bytes bytes = contents("SCREEN.CEL");
@@ -545,6 +547,7 @@ TEST_F(GameProgramTest, TheStartPictureMustBeAFileAndMayBeWiderThanTheScreen) {
   };
   const Bytes good = contents("SCREEN.CEL");
   for (const Row& r : rows) {
+    if (skipPosixRow(r.needsPosix, r.what)) continue;
     SCOPED_TRACE(r.what);
     startAfreshWith("SCREEN.CEL", good);
     r.prepare();

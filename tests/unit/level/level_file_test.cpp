@@ -4,13 +4,9 @@
 #include "level/level_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "level/level_file_fixture.h"
 #include "machine/runtime_error.h"
 #include "scratch_dir.h"
 
@@ -25,32 +22,6 @@ namespace nib {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char HeaderText[] = "NIBBLOT 2 - MAZE MADNESS. Level file.";
-
-// Every byte differs from its neighbours; tile codes and counts run through 0..255.
-LevelSet patternedSet(int seed) {
-  LevelSet set;
-  for (int n = 0; n < LevelCount; ++n) {
-    for (int i = 0; i < MazeCells; ++i)
-      set[n].maze.cells[i] = static_cast<std::uint8_t>(i * 7 + n * 13 + seed);
-    for (int k = 0; k < 4; ++k) set[n].counts[k] = static_cast<std::uint8_t>(200 + n + k + seed);
-  }
-  return set;
-}
-
-Bytes header() {
-  Bytes h(HeaderText, HeaderText + 37);
-  h.insert(h.end(), {0x1A, 0, 0, 0});
-  return h;
-}
-
-Bytes imageOf(const LevelSet& set) {
-  Bytes b = header();
-  const auto* p = reinterpret_cast<const std::uint8_t*>(&set);
-  b.insert(b.end(), p, p + sizeof set);
-  return b;
-}
 
 Bytes mazeBytes(std::uint8_t highest) {
   Bytes b(640);
@@ -67,9 +38,6 @@ Bytes cut(Bytes b, std::size_t size) {
   b.resize(size);
   return b;
 }
-
-// Runs in a fresh directory that is also the current one, so bare names land there.
-class LevelFileTest : public InScratchDirTest {};
 
 // What a reader did with the set it was given.
 enum class Outcome { Unchanged, WholeSet, MazeOnly, ShortRead };
@@ -268,30 +236,6 @@ TEST_F(LevelFileTest, FailedSaveThrowsAndKeepsTheOldFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"taken"});
   EXPECT_EQ(contents("taken/old.vel"), imageOf(patternedSet(1)));
   EXPECT_EQ(std::distance(fs::directory_iterator("taken"), {}), 1);
-}
-
-// The disk fills part-way through (a file size limit, set in a child so it stays there).
-TEST_F(LevelFileTest, SaveThatRunsOutOfRoomKeepsTheOldFile) {
-  writeLevelFile("full.vel", patternedSet(1));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      writeLevelFile("full.vel", patternedSet(2));
-    } catch (const RuntimeError& e) {
-      ::_exit(e.code == ErrorShortWrite && e.file == "full.vel" ? 0 : 2);
-    }
-    ::_exit(3);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: wrong error, 3: no error";
-  EXPECT_EQ(contents("full.vel"), imageOf(patternedSet(1)));
-  EXPECT_EQ(entries(), std::vector<std::string>{"full.vel"});
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "world/world_resources.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "machine/heap_model.h"
 #include "machine/runtime_error.h"
 #include "machine_fixture.h"
+#include "posix_only.h"
 #include "scratch_dir.h"
 #include "screen/video.h"
 
@@ -302,7 +302,8 @@ TEST_F(LoadWorldTest, SoundThatDoesNotLoadIsLeftEmptyAndNothingIsSaid) {
   notRiff[3] = 'X';
   put("HAPPY.WAV", notRiff);
   fs::remove("TRI5.WAV");
-  ASSERT_EQ(::mkfifo("TRI5.WAV", 0644), 0);  // no sound, and nothing to wait for
+  NIB_POSIX_ONLY("a FIFO for a sound");
+  ASSERT_TRUE(makeFifo("TRI5.WAV"));  // no sound, and nothing to wait for
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   loadWorld(1);
