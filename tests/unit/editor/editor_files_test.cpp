@@ -7,6 +7,7 @@
 
 #include "editor_fixture.h"
 #include "level/level_file.h"
+#include "posix_only.h"
 
 namespace nib {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(EditorFiles, SavesWriteTheWholeSetOrOneMaze) {
   EXPECT_EQ(contents("one.maz"), mazeBytes(expected[2].maze));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename());
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"ctrl.vel", "one.maz", "set.vel"}));
 }
@@ -158,7 +159,9 @@ TEST_F(EditorFiles, AFailedSaveShowsWhyUntilTheNextKeyAndKeepsEverything) {
   nameFile("keep.vel/x");  // a file in the way of the folder
   press(tap(scan::F(8)));
   s = run();
-  EXPECT_EQ(s.message, "Not saved: keep.vel/x: Not a directory");
+  // Windows finds no such path where POSIX finds a file that is not a folder.
+  EXPECT_EQ(s.message, HasPosix ? "Not saved: keep.vel/x: Not a directory"
+                                : "Not saved: keep.vel/x: No such file or directory");
 }
 
 TEST_F(EditorFiles, InputAfterAFailedSaveIsTypedInTheFieldsOwnInk) {

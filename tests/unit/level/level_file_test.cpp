@@ -208,6 +208,7 @@ TEST_F(LevelFileTest, WriteProtectedFileStillLoads) {
   LevelSet editor{};
   loadLevelFile("locked.vel", editor, 0);
   EXPECT_TRUE(editor == patternedSet(1));
+  ::chmod("locked.vel", 0644);  // Windows removes no read-only file, the scratch folder's too
 }
 
 TEST_F(LevelFileTest, FailedSaveThrowsAndKeepsTheOldFile) {

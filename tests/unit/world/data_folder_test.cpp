@@ -25,7 +25,7 @@ TEST_F(DataFolder, OnlyAFolderWithNoneOfTheDataSetGetsTheHint) {
   const auto wholeSetBut = [](const char* missing) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(NIB_DATA_DIR)) {
-      if (e.is_regular_file() && e.path().filename() != missing) names.push_back(e.path());
+      if (e.is_regular_file() && e.path().filename() != missing) names.push_back(e.path().string());
     }
     return names;
   };

@@ -249,7 +249,9 @@ TEST_F(LevelsToolTest, BadInputGetsOneLineNamingFileAndLineAndWritesNothing) {
        "",
        {},
        {"build", "@", "@/out.vel"},
-       "@/level01.txt: cannot open: No such file or directory"},
+       // the tool joins the folder and the name, with the system's own separator
+       "@" + std::string(1, static_cast<char>(std::filesystem::path::preferred_separator)) +
+           "level01.txt: cannot open: No such file or directory"},
       {"a missing level file",
        "",
        {},
