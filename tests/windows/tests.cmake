@@ -3,7 +3,7 @@
 # this build (build-windows for build, as make windows makes it), then run under Wine.
 set(NIB_WINDOWS_BUILD ${CMAKE_BINARY_DIR}-windows)
 add_test(NAME windows_build
-         COMMAND bash -c "bash \"$0\" \"$1\" \"$2\" 4 && cmake --build \"$2/programs\" -j 4 --target windows_unit_tests"
+         COMMAND bash -c "bash \"$0\" \"$1\" \"$2\" 4 && cmake --build \"$2/programs\" -j 4 --target windows_unit_tests windows_headless_tests"
                  ${PROJECT_SOURCE_DIR}/tools/windows/build.sh ${CMAKE_BINARY_DIR} ${NIB_WINDOWS_BUILD})
 set_tests_properties(windows_build PROPERTIES FIXTURES_SETUP windows_programs LABELS windows
                                               TIMEOUT 1800 PROCESSORS 4)
@@ -24,11 +24,16 @@ set_tests_properties(windows_imports PROPERTIES FIXTURES_REQUIRED windows_progra
 # The unit tests of the Windows forms (tests/unit/*/*_windows_test.cpp).
 add_test(NAME windows_unit_tests
          COMMAND /usr/lib/wine/wine64 ${NIB_WINDOWS_BUILD}/programs/tests/windows_unit_tests.exe)
+# The native unit and headless program tests built for Windows on its forms (all of tests/unit
+# but what windows/CMakeLists.txt leaves out and why), from a folder of their own as ctest runs
+# the native ones.
+add_test(NAME windows_headless_tests
+         COMMAND /usr/lib/wine/wine64 ${NIB_WINDOWS_BUILD}/programs/tests/windows_headless_tests.exe)
 # One Wine prefix, in the Windows build's folder, used by one test at a time.
-set_tests_properties(windows_golden_replay windows_unit_tests PROPERTIES
+set_tests_properties(windows_golden_replay windows_unit_tests windows_headless_tests PROPERTIES
                      FIXTURES_REQUIRED windows_programs LABELS windows TIMEOUT 600
                      RESOURCE_LOCK wine_prefix)
-set_tests_properties(windows_unit_tests PROPERTIES
+set_tests_properties(windows_unit_tests windows_headless_tests PROPERTIES
                      ENVIRONMENT "WINEPREFIX=${NIB_WINDOWS_BUILD}/wine;WINEDEBUG=-all")
 
 # The Windows game in a window under Wine on Xvfb, driven as the native end-to-end tests drive
