@@ -44,10 +44,12 @@ target_link_libraries(windows_window_tests PRIVATE X11::X11 GTest::gtest GTest::
 target_compile_definitions(windows_window_tests PRIVATE
                            NIB_WINDOWS_GAME="${NIB_WINDOWS_BUILD}/bin/nibblotgame.exe"
                            NIB_WINE_PREFIX="${NIB_WINDOWS_BUILD}/wine"
+                           NIB_WINDOWS_EDITOR="${NIB_WINDOWS_BUILD}/bin/leveledit.exe"
                            NIB_NATIVE_GAME="$<TARGET_FILE:nibblotgame>"
+                           NIB_NATIVE_EDITOR="$<TARGET_FILE:leveledit>"
                            NIB_DATA_DIR="${NIB_DATA_DIR}"
                            NIB_E2E_TSAN_SUPPRESSIONS="${CMAKE_CURRENT_SOURCE_DIR}/e2e/system-libraries.tsan.supp")
-add_dependencies(windows_window_tests nibblotgame dataset)
+add_dependencies(windows_window_tests nibblotgame leveledit dataset)
 add_test(NAME windows_window COMMAND windows_window_tests)
 set_tests_properties(windows_window PROPERTIES FIXTURES_REQUIRED windows_programs
                                                LABELS windows TIMEOUT 300 RESOURCE_LOCK wine_prefix)
