@@ -77,6 +77,12 @@ for presenter in cpu gl; do
   floors 1600x1200 1280 960
   NIBBLOT_PRESENTER=$presenter windowed 1600x1200 "$build/bench/game_soak" "$build/data"
 done
+echo "== the Windows game in play under Wine, beside the plain floor built for Windows"
+if [[ -f "$build-windows/bin/nibblotgame.exe" ]]; then
+  bash "$(dirname "$0")/windows_play.sh" "$build" "$build-windows" 3
+else
+  echo "(no $build-windows: make windows first)"
+fi
 echo "== pace: the corridor levels on two cores, alone and beside a build-like load"
 "$(dirname "$0")/pace.sh" "$build"
 echo "== web page in headless Chromium, beside a floor page"

@@ -2,7 +2,6 @@
 // The clocks the soak runs read: wall time and CPU time of the process and of one thread.
 #pragma once
 
-#include <sys/resource.h>
 #include <time.h>
 
 namespace nib::bench {
@@ -22,12 +21,10 @@ inline double threadCpuSeconds() {
   return clockSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// CPU time of the whole process, every thread.
+// CPU time of the whole process, every thread (the POSIX clock, which mingw's run-time has too,
+// so that the floor builds for Windows from the same source).
 inline double processCpuSeconds() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 }  // namespace nib::bench
