@@ -4,52 +4,21 @@
 #include "machine/session_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "machine/session_file_fixture.h"
 #include "scratch_dir.h"
 
 namespace nib {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = SessionEvent::Kind;
-
-SessionEvent key(std::uint64_t time, std::uint8_t byte) {
-  return {Kind::Key, time, byte, 0, 0};
-}
-SessionEvent quit(std::uint64_t time) {
-  return {Kind::Quit, time, 0, 0, 0};
-}
-SessionEvent read(std::uint64_t time, SessionRead what, std::uint64_t value) {
-  return {Kind::Read, time, static_cast<std::uint8_t>(what), value, 0};
-}
-SessionEvent check(std::uint64_t time, std::uint32_t value) {
-  return {Kind::Check, time, 0, value, 0};
-}
-SessionEvent end(std::uint64_t time, std::uint64_t exitCode, std::uint64_t hash) {
-  return {Kind::End, time, 0, exitCode, hash};
-}
-
-SessionHeader sampleHeader() {
-  SessionHeader header;
-  header.program = "nibblotgame";
-  header.files = {{"NIBBLOT.VEL", true, 6481, 0x0123456789ABCDEFu},
-                  {"WORLD1.COL", false, 0, 0},
-                  {"~$!#%&'()@^{", true, ~std::uint64_t{0}, ~std::uint64_t{0}},
-                  {"A-B_C.{}", true, 0, 1},
-                  {"dos.fnt", true, 4096, 2}};
-  header.numLock = true;
-  header.capsLock = false;
-  header.audio = true;
-  return header;
-}
 
 // Every kind, deltas of zero and of many bits, values at their widths, times up to the limit.
 Session sampleSession() {
@@ -118,8 +87,6 @@ TEST(SessionFileTest, TheBytesAreLaidOutAsDocumented) {
   EXPECT_EQ(sessionHash(Bytes{'a', 'b', 'c'}), 0xE71FA2190541574Bu);
 }
 
-class SessionWriterTest : public ScratchDirTest {};
-
 TEST_F(SessionWriterTest, ARunRoundTripsThroughTheBytesAndThroughAFile) {
   const Session session = sampleSession();
   const Bytes bytes = encodeSession(session);
@@ -142,30 +109,6 @@ TEST_F(SessionWriterTest, ARunRoundTripsThroughTheBytesAndThroughAFile) {
   }
   EXPECT_EQ(readSession(path("cut.nib")), cut);
   EXPECT_EQ(parseSession(headerBytes(), "run.nib"), (Session{sampleHeader(), {}, false}));
-}
-
-TEST_F(SessionWriterTest, AWriterKilledMidWayLeavesTheRunUpToItsLastCheck) {
-  const std::string name = path("killed.nib");
-  const std::vector<SessionEvent> events = {key(10, 0x1C), read(20, SessionRead::TimeOfDay, 7),
-                                            check(30, 0x1234), key(40, 0x9C), key(50, 0x01)};
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      SessionWriter writer(name, sampleHeader());
-      for (const SessionEvent& event : events) writer.add(event);
-      ::kill(::getpid(), SIGKILL);
-    } catch (...) {
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  const Session session = readSession(name);
-  EXPECT_FALSE(session.complete);
-  EXPECT_EQ(session.header, sampleHeader());
-  EXPECT_EQ(session.events, std::vector<SessionEvent>(events.begin(), events.begin() + 3));
 }
 
 TEST_F(SessionWriterTest, FailuresNameTheFileAndWhy) {
@@ -296,7 +239,13 @@ TEST_F(SessionWriterTest, AFileOverTheLimitIsRefusedBeforeItIsRead) {
        {std::uint64_t{MaxSessionFileBytes} + 1, std::uint64_t{1} << 40}) {
     const std::string name = path("huge.nib");
     put(name, headerBytes());
-    fs::resize_file(name, size);
+    std::error_code sparse;
+    fs::resize_file(name, size, sparse);
+    // Not every file system takes a sparse terabyte (Wine's under Windows does not).
+    if (sparse) {
+      std::cout << "[  SKIPPED ] the size " << size << ": " << sparse.message() << "\n";
+      continue;
+    }
     try {
       readSession(name);
       ADD_FAILURE() << size << " bytes were read";
