@@ -18,7 +18,11 @@ cp "$win"/bin/{nibblotgame,leveledit,nibblot2,nibblot2-editor,nibblot-levels,nib
 # The data set as the programs read it, without the build's own marks (.made).
 find "$native/data" -maxdepth 1 -type f ! -name '.*' -exec cp {} "$stage"/ \;
 cp "$root/LICENSE" "$stage/licences/Nibblot2-LICENSE.txt"
-cp "$root/dist/copyright" "$stage/licences/Nibblot2-copyright.txt"
+# The Windows programs have the libraries linked in, where the Debian package uses them shared.
+sed 's/^ and AdPlug as shared libraries, under their own terms\.$/ and AdPlug (with libbinio): linked into the Windows programs, under their own terms, which are in this folder./' \
+  "$root/dist/copyright" >"$stage/licences/Nibblot2-copyright.txt"
+grep -q 'linked into the Windows programs' "$stage/licences/Nibblot2-copyright.txt" ||
+  { echo "dist/copyright no longer says how the libraries are used" >&2; exit 1; }
 cp "$win/third_party/libsdl2/LICENSE.txt" "$stage/licences/SDL2-LICENSE.txt"
 cp "$win/third_party/adplug/COPYING" "$stage/licences/AdPlug-COPYING.txt"
 cp "$win/third_party/libbinio/COPYING" "$stage/licences/libbinio-COPYING.txt"
