@@ -30,6 +30,24 @@ std::string contentsOf(const std::filesystem::path& file) {
   return out.str();
 }
 
+// The game's window, walked by keys from the start-up screen through the level-number screen
+// into play on level 1, then Esc held to give it up; 0 when no window came.
+Window playIntoLevelOneAndGiveUp(X11Session& x) {
+  const Window window = x.waitForWindow(Title, 60000);  // Wine's first start takes a while
+  EXPECT_NE(window, 0u) << "no window titled \"" << Title << "\" appeared";
+  if (window == 0) return window;
+  x.grabWhen(window, titleBarShown);
+  x.typeKey(window, "space");
+  const Screenshot number = x.grabWhen(
+      window, [](const Screenshot& s) { return !titleBarShown(s) && colourCount(s) > 8; });
+  EXPECT_FALSE(titleBarShown(number)) << "no level-number screen";
+  x.typeKey(window, "space");
+  const Screenshot play = x.grabWhen(window, mazeFadedIn());
+  EXPECT_GT(colourCount(play), 12) << "play shows no maze";
+  x.holdKey(window, "Escape", 200);
+  return window;
+}
+
 TEST(WindowsGameWindow, KeysPlayedUnderWineRecordARunTheNativeGameReplaysToItsEnd) {
   X11Session x;
   ASSERT_TRUE(x.ok()) << "Xvfb did not start";
@@ -43,18 +61,8 @@ TEST(WindowsGameWindow, KeysPlayedUnderWineRecordARunTheNativeGameReplaysToItsEn
   x.captureStderr((dir / "stderr.txt").string());
   x.launch("/usr/lib/wine/wine64", dir.string(), (dir / "stdout.txt").string(),
            {{"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"}});
-  // Wine's first start of a program takes a while.
-  const Window window = x.waitForWindow(Title, 60000);
-  ASSERT_NE(window, 0u) << "no window titled \"" << Title << "\" appeared";
-  x.grabWhen(window, titleBarShown);
-  x.typeKey(window, "space");
-  const Screenshot number = x.grabWhen(
-      window, [](const Screenshot& s) { return !titleBarShown(s) && colourCount(s) > 8; });
-  EXPECT_FALSE(titleBarShown(number)) << "no level-number screen";
-  x.typeKey(window, "space");
-  const Screenshot play = x.grabWhen(window, mazeFadedIn());
-  EXPECT_GT(colourCount(play), 12) << "play shows no maze";
-  x.holdKey(window, "Escape", 200);
+  const Window window = playIntoLevelOneAndGiveUp(x);
+  ASSERT_NE(window, 0u);
   EXPECT_TRUE(closingBandShown(x.grabWhen(window, closingBandShown))) << "no closing band";
   EXPECT_TRUE(x.waitForTitleWith(window, "press a key to close")) << x.titleOf(window);
   x.typeKey(window, "space");
@@ -137,17 +145,8 @@ TEST(WindowsEditorWindow, ALevelDrawnUnderWineIsSavedAsNativelyAndTheWindowsGame
   x.setArguments({NIB_WINDOWS_GAME});
   x.captureStderr((dir / "stderr.txt").string());
   x.launch("/usr/lib/wine/wine64", dir.string(), (dir / "game.txt").string(), wine);
-  const Window window = x.waitForWindow(Title, 60000);
-  ASSERT_NE(window, 0u) << "no window titled \"" << Title << "\" appeared";
-  x.grabWhen(window, titleBarShown);
-  x.typeKey(window, "space");
-  const Screenshot number = x.grabWhen(
-      window, [](const Screenshot& s) { return !titleBarShown(s) && colourCount(s) > 8; });
-  EXPECT_FALSE(titleBarShown(number)) << "no level-number screen";
-  x.typeKey(window, "space");
-  const Screenshot play = x.grabWhen(window, mazeFadedIn());
-  EXPECT_GT(colourCount(play), 12) << "play shows no maze";
-  x.holdKey(window, "Escape", 200);
+  const Window window = playIntoLevelOneAndGiveUp(x);
+  ASSERT_NE(window, 0u);
   x.grabWhen(window, closingBandShown);
   x.typeKey(window, "space");
   EXPECT_EQ(x.waitForExit(30000), 0) << contentsOf(dir / "stderr.txt");
